@@ -1,0 +1,82 @@
+#include "core/utClock.h"
+#include "core/utScriptedPrompts.h"
+
+#include <QtTest>
+
+class TestPromptsClock : public QObject {
+    Q_OBJECT
+private slots:
+    void scriptedAnswersAreUsedInOrder();
+    void unansweredQuestionIsCancelledAndCounted();
+    void okOnlyMessageNeedsNoAnswer();
+    void dialogHandlerFillsValues();
+    void scriptedPromptsRestoreThePreviousOnes();
+    void fixedClockInstallsAndRestores();
+};
+
+void TestPromptsClock::scriptedAnswersAreUsedInOrder() {
+    TScriptedPrompts p;
+    p.Answer(mrNo);
+    p.AnswerInput(true, QStringLiteral("typed"));
+    QCOMPARE(UserPrompts().MessageDlg(QStringLiteral("Delete?"), TMsgDlgType::mtConfirmation, mbYesNo), mrNo);
+    QString value = QStringLiteral("initial");
+    QVERIFY(UserPrompts().InputQuery(QStringLiteral("Caption"), QStringLiteral("Prompt"), value));
+    QCOMPARE(value, QStringLiteral("typed"));
+    QCOMPARE(p.Texts(), (QStringList{QStringLiteral("Delete?"), QStringLiteral("Prompt")}));
+    QCOMPARE(p.Records().first().buttons, mbYesNo);
+    QCOMPARE(p.Unanswered(), 0);
+}
+
+void TestPromptsClock::unansweredQuestionIsCancelledAndCounted() {
+    TScriptedPrompts p;
+    QVERIFY(!Confirm(QStringLiteral("Continue?")));
+    QString value;
+    QVERIFY(!UserPrompts().InputQuery(QString(), QStringLiteral("Name"), value));
+    QCOMPARE(p.Unanswered(), 2);
+}
+
+void TestPromptsClock::okOnlyMessageNeedsNoAnswer() {
+    TScriptedPrompts p;
+    ShowError(QStringLiteral("Boom"));
+    QCOMPARE(p.Unanswered(), 0);
+    QCOMPARE(p.Records().first().type, TMsgDlgType::mtError);
+    QCOMPARE(p.LastText(), QStringLiteral("Boom"));
+}
+
+void TestPromptsClock::dialogHandlerFillsValues() {
+    TScriptedPrompts p;
+    p.OnDialog(QStringLiteral("Login"), [](QVariantMap& v) {
+        v[QStringLiteral("UserName")] = QStringLiteral("ADMIN");
+        return mrOk;
+    });
+    QVariantMap values{{QStringLiteral("UserName"), QString()}};
+    QCOMPARE(UserPrompts().ShowDialog(QStringLiteral("login"), values), mrOk);
+    QCOMPARE(values.value(QStringLiteral("UserName")).toString(), QStringLiteral("ADMIN"));
+}
+
+void TestPromptsClock::scriptedPromptsRestoreThePreviousOnes() {
+    IUserPrompts* before = &UserPrompts();
+    {
+        TScriptedPrompts outer;
+        {
+            TScriptedPrompts inner;
+            QCOMPARE(&UserPrompts(), static_cast<IUserPrompts*>(&inner));
+        }
+        QCOMPARE(&UserPrompts(), static_cast<IUserPrompts*>(&outer));
+    }
+    QCOMPARE(&UserPrompts(), before);
+}
+
+void TestPromptsClock::fixedClockInstallsAndRestores() {
+    const QDateTime t(QDate(2024, 2, 29), QTime(23, 59, 30));
+    {
+        TFixedClock clock(t);
+        QCOMPARE(Clock().Now(), t);
+        clock.AdvanceSecs(60);
+        QCOMPARE(Clock().Today(), QDate(2024, 3, 1));
+    }
+    QVERIFY(qAbs(Clock().Now().secsTo(QDateTime::currentDateTime())) < 5);
+}
+
+QTEST_GUILESS_MAIN(TestPromptsClock)
+#include "tst_prompts_clock.moc"

@@ -1,0 +1,1 @@
+// Test back-end selection (filled in with the database layer).

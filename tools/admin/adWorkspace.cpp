@@ -1,0 +1,1 @@
+// Workspace creation (filled in with the schema).
