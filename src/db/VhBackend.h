@@ -1,0 +1,106 @@
+#pragma once
+// Back ends and raw connections.
+//
+// A connection string keeps the name=value;... form.  Its Provider chooses the
+// back end:
+//   Provider=SQLite;Data Source=/path/FI.db
+//   Provider=PostgreSQL;Host=h;Port=5432;Database=rms;User ID=u;Password=p;Initial Catalog=FI
+//   Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=FI;User ID=u;Password=p   (or Integrated Security=SSPI)
+//
+// Each suite database (FI, CFG, EMPMAST, MNI, ...) is one SQLite file named
+// <NAME>.db in one data folder, one schema of one PostgreSQL database, or one
+// SQL Server database.  Statements are written once, in the SQL Server form,
+// and translated by the back end's dialect (VhDialect.h).
+
+#include "db/VhDialect.h"
+
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+// The name=value items of a connection string, in order.  Names compare
+// without regard to case.  Splitting follows the configuration overlay rules:
+// items are separated by ';', the name is the text before the first '='.
+class TVhConnectionString {
+public:
+    explicit TVhConnectionString(const QString& text = QString());
+    QString Value(const QString& name) const;  // empty when absent
+    bool Has(const QString& name) const;
+    // The first of several names that is present ("Data Source", "Server").
+    QString FirstValue(std::initializer_list<const char*> names) const;
+    const QList<QPair<QString, QString>>& Items() const { return FItems; }
+
+    // The text with every secret (Password, Pwd) replaced by "***", for
+    // messages and diagnostics.
+    static QString Masked(const QString& text);
+
+private:
+    QList<QPair<QString, QString>> FItems;
+};
+
+// The back end a connection string names.  Raises EDatabaseError for an empty
+// string, a string without Provider, or an unknown provider.
+TVhBackend BackendFromConnectionString(const QString& connStr);
+
+// The ODBC connection string (FreeTDS) for a SQL Server connection string.
+QString BuildOdbcConnectionString(const TVhConnectionString& cs);
+
+// An open connection to one suite database.  Owns the Qt connection and
+// removes it on destruction.  Not copyable.
+class TVhConnection {
+public:
+    // Opens a connection.  lockTimeoutMs is the server's lock wait for this
+    // session (-1 waits indefinitely).  Raises EDatabaseError with a message
+    // that never contains a password.
+    // `create`: SQLite only, creates a missing database file (administration).
+    static std::unique_ptr<TVhConnection> Open(const QString& connStr, int lockTimeoutMs = -1,
+                                               bool create = false);
+    ~TVhConnection();
+    TVhConnection(const TVhConnection&) = delete;
+    TVhConnection& operator=(const TVhConnection&) = delete;
+
+    QSqlDatabase Database() const;
+    const TVhDialect& Dialect() const { return *FDialect; }
+    TVhBackend Backend() const { return FDialect->Backend(); }
+    // The suite database this connection is on, upper case ("FI", "CFG").
+    QString DatabaseName() const { return FDatabaseName; }
+    // A short description for messages: back end and database, never secrets.
+    QString Description() const;
+
+    // Prepares a statement written in the program's form: translates it for
+    // the back end (attaching the SQLite files of other suite databases it
+    // names) and binds the parameters.  Parameters are given by name (":FINo"
+    // in the text, "FINo" or "FINO" in the map; names compare without regard
+    // to case) or, when the map is empty, positionally from `positional`.
+    // Raises EDatabaseError when the statement cannot be prepared.
+    QSqlQuery Prepare(const QString& sql, const QVariantMap& params = {},
+                      const QVariantList& positional = {});
+    // Prepares and executes; raises EDatabaseError (with the database's
+    // message) when it fails.  The query is positioned before the first row.
+    QSqlQuery Exec(const QString& sql, const QVariantMap& params = {}, const QVariantList& positional = {});
+    // First column of the first row, or a null QVariant when there is none.
+    QVariant ExecScalar(const QString& sql, const QVariantMap& params = {},
+                        const QVariantList& positional = {});
+    // Runs a statement in the back end's own SQL, untranslated (DDL, PRAGMA).
+    void ExecNative(const QString& sql);
+
+    // Transactions on this connection.
+    void BeginTransaction();
+    void Commit();
+    void Rollback();  // never raises
+
+    // Makes sure another suite database is reachable by three-part names
+    // (SQLite: attaches <folder>/<NAME>.db; no-op elsewhere).
+    void EnsureDatabaseAvailable(const QString& databaseName);
+
+private:
+    TVhConnection() = default;
+    QString FConnectionName;
+    QString FDatabaseName;
+    QString FSqliteFolder;      // SQLite: folder of the suite's database files
+    QStringList FAttached;      // SQLite: attached database names (upper case)
+    const TVhDialect* FDialect = nullptr;
+};

@@ -1,0 +1,146 @@
+#include "core/utErrors.h"
+#include "support/tsBackend.h"
+
+#include <QSqlRecord>
+#include <QtTest>
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void namedParametersIgnoreCase();
+    void missingParameterIsAnError();
+    void hostileValuesAreBound_data();
+    void hostileValuesAreBound();
+    void threePartNamesReachOtherDatabases();
+    void datesRoundTrip();
+    void topBecomesLimit();
+    void soundexOnEveryBackend();
+    void failedConnectHidesPassword();
+    void transactionsRollBack();
+
+private:
+    std::unique_ptr<TTestDatabases> dbs;
+    std::unique_ptr<TVhConnection> fi;
+};
+
+void TestConnection::initTestCase() {
+    FI_REQUIRE_TEST_BACKEND();
+    dbs = std::make_unique<TTestDatabases>();
+    fi = dbs->Connect(QStringLiteral("FI"));
+    fi->ExecNative(QStringLiteral("CREATE TABLE T (ID INTEGER, NAME VARCHAR(40), D TIMESTAMP)"));
+    auto cfg = dbs->Connect(QStringLiteral("CFG"));
+    cfg->ExecNative(QStringLiteral("CREATE TABLE CfgChoices (ChoiceID INTEGER, LongDescr VARCHAR(75))"));
+    cfg->Exec(QStringLiteral("INSERT INTO CfgChoices (ChoiceID, LongDescr) VALUES (:Id, :D)"),
+              {{QStringLiteral("Id"), 7}, {QStringLiteral("D"), QStringLiteral("Witness")}});
+}
+
+void TestConnection::cleanupTestCase() {
+    fi.reset();
+    dbs.reset();
+}
+
+void TestConnection::namedParametersIgnoreCase() {
+    fi->Exec(QStringLiteral("DELETE FROM T"));
+    fi->Exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:Id, :Name)"),
+             {{QStringLiteral("ID"), 1}, {QStringLiteral(":name"), QStringLiteral("ONE")}});
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = :id"), {{QStringLiteral("Id"), 1}}).toString(),
+             QStringLiteral("ONE"));
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = ?"), {}, {1}).toString(), QStringLiteral("ONE"));
+    QVERIFY(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = :id"), {{QStringLiteral("id"), 99}}).isNull());
+}
+
+void TestConnection::missingParameterIsAnError() {
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, fi->Exec(QStringLiteral("SELECT * FROM T WHERE ID = :Missing"),
+                                                      {{QStringLiteral("Other"), 1}}));
+}
+
+void TestConnection::hostileValuesAreBound_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("quote") << "O'Brien";
+    QTest::newRow("injection") << "x'; DROP TABLE T; --";
+    QTest::newRow("percent underscore") << "50%_off";
+    QTest::newRow("brackets backslash") << "[a]\\b\"c";
+    QTest::newRow("non-ascii") << "Müller-Ñandú 東京";
+    QTest::newRow("colon param lookalike") << ":Name";
+}
+
+void TestConnection::hostileValuesAreBound() {
+    QFETCH(QString, value);
+    fi->Exec(QStringLiteral("DELETE FROM T"));
+    fi->Exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:Id, :Name)"), {{QStringLiteral("Id"), 2}, {QStringLiteral("Name"), value}});
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NAME = :N"), {{QStringLiteral("N"), value}}).toInt(), 1);
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = 2")).toString(), value);
+}
+
+void TestConnection::threePartNamesReachOtherDatabases() {
+    const QString d = fi->ExecScalar(QStringLiteral("SELECT c.LongDescr FROM CFG.dbo.CfgChoices AS c WHERE c.ChoiceID = :Id"),
+                                     {{QStringLiteral("Id"), 7}}).toString();
+    QCOMPARE(d, QStringLiteral("Witness"));
+    // Once more: the second use must not attach again.
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM CFG.dbo.CfgChoices (readuncommitted)")).toInt(), 1);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, fi->Exec(QStringLiteral("SELECT * FROM NOSUCHDB.dbo.X")));
+}
+
+void TestConnection::datesRoundTrip() {
+    fi->Exec(QStringLiteral("DELETE FROM T"));
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 10));
+    fi->Exec(QStringLiteral("INSERT INTO T (ID, D) VALUES (1, :D)"), {{QStringLiteral("D"), when}});
+    fi->Exec(QStringLiteral("INSERT INTO T (ID, D) VALUES (2, :D)"), {{QStringLiteral("D"), QDate(2024, 3, 1)}});
+    // Bound dates compare as dates on every back end.
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE D >= :From AND D < :To"),
+                            {{QStringLiteral("From"), QDate(2024, 2, 29)}, {QStringLiteral("To"), QDate(2024, 3, 1)}}).toInt(), 1);
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE D = :D"), {{QStringLiteral("D"), QDate(2024, 3, 1)}}).toInt(), 1);
+    const QVariant back = fi->ExecScalar(QStringLiteral("SELECT D FROM T WHERE ID = 1"));
+    QDateTime read = back.toDateTime();
+    if (!read.isValid())
+        read = QDateTime::fromString(back.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(read, when);
+}
+
+void TestConnection::topBecomesLimit() {
+    fi->Exec(QStringLiteral("DELETE FROM T"));
+    for (int i = 0; i < 5; ++i)
+        fi->Exec(QStringLiteral("INSERT INTO T (ID) VALUES (:I)"), {{QStringLiteral("I"), i}});
+    QSqlQuery q = fi->Exec(QStringLiteral("SELECT TOP 2 ID FROM T ORDER BY ID DESC"));
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    QCOMPARE(ids, (QList<int>{4, 3}));
+    q = fi->Exec(QStringLiteral("SELECT TOP 0 * FROM T"));
+    QVERIFY(!q.next());
+    QCOMPARE(q.record().count(), 3);
+}
+
+void TestConnection::soundexOnEveryBackend() {
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT SOUNDEX(:N)"), {{QStringLiteral("N"), QStringLiteral("Robert")}}).toString(),
+             QStringLiteral("R163"));
+}
+
+void TestConnection::failedConnectHidesPassword() {
+    QString bad;
+    if (dbs->Backend() == TVhBackend::SQLite)
+        bad = QStringLiteral("Provider=SQLite;Data Source=%1/missing/NOPE.db;Password=s3cret").arg(dbs->Folder());
+    else
+        bad = QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=nope_db;User ID=nobody;Password=s3cret")
+                  .arg(qEnvironmentVariable("FI_TEST_PG_PORT"));
+    try {
+        TVhConnection::Open(bad);
+        QFAIL("connected to a database that does not exist");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(!e.Message().contains(QLatin1String("s3cret")), qPrintable(e.Message()));
+        QVERIFY(!e.Message().isEmpty());
+    }
+}
+
+void TestConnection::transactionsRollBack() {
+    fi->Exec(QStringLiteral("DELETE FROM T"));
+    fi->BeginTransaction();
+    fi->Exec(QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
+    fi->Rollback();
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
