@@ -1,10 +1,57 @@
 // Program entry of the Field Interview program.
-#include <QApplication>
+//
+// Until the windows are in place the program ends its start with a check of
+// what it found: the mode, the configuration file in use and, for every
+// program name of the connection registry, whether its database opens.
+#include "config/VhConfigInfo.h"
+#include "core/utErrors.h"
+#include "db/VhBackend.h"
+#include "fiVersion.h"
+
+#include <QCoreApplication>
 #include <QTextStream>
 
+namespace {
+
+int RunStartCheck() {
+    QTextStream out(stdout);
+    out << FI_FILE_DESCRIPTION << " " << FI_FILE_VERSION << Qt::endl;
+    TVhConfigInfo config;  // finds and reads the configuration file from the program's own folder
+    out << "Mode: " << (config.IsMobile() ? "mobile" : "office") << Qt::endl;
+    out << "Configuration file: " << config.VarnholtIni() << Qt::endl;
+    QStringList programs;
+    config.GetProgramList(programs);
+    out << "Connection registry (" << programs.size() << " programs):" << Qt::endl;
+    int failures = 0;
+    for (const QString& program : programs) {
+        out << "  " << program.leftJustified(12) << " ";
+        try {
+            const QString connStr = config.GetConnectString(program);
+            if (connStr.isEmpty()) {
+                out << "FAILED: no connection string" << Qt::endl;
+                ++failures;
+                continue;
+            }
+            auto connection = TVhConnection::Open(connStr, 15000);
+            out << "ok (" << connection->Description() << ")" << Qt::endl;
+        } catch (const Exception& e) {
+            out << "FAILED: " << QString(e.Message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Field Interview"));
-    QTextStream(stdout) << "Field Interview" << Qt::endl;
-    return 0;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Field Interview"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FI_FILE_VERSION));
+    try {
+        return RunStartCheck();
+    } catch (const Exception& e) {
+        QTextStream(stderr) << e.Message() << Qt::endl;
+        return 1;
+    }
 }
