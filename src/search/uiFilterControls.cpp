@@ -32,11 +32,17 @@ TVhDateEdit::TVhDateEdit(QWidget* parent) : QDateEdit(parent) {
     connect(this, &QDateEdit::dateChanged, this, [this] { NotifyEmpty(); });
 }
 
-bool TVhDateEdit::IsEmpty() const { return date() <= minimumDate(); }
+bool TVhDateEdit::IsEmpty() const {
+    return date() <= minimumDate();
+}
 
-void TVhDateEdit::Clear() { setDate(minimumDate()); }
+void TVhDateEdit::Clear() {
+    setDate(minimumDate());
+}
 
-QDate TVhDateEdit::Date() const { return IsEmpty() ? QDate() : date(); }
+QDate TVhDateEdit::Date() const {
+    return IsEmpty() ? QDate() : date();
+}
 
 void TVhDateEdit::SetDate(const QDate& date) {
     if (date.isValid())
@@ -64,14 +70,15 @@ void TVhDateEdit::keyPressEvent(QKeyEvent* event) {
     const bool erase = key == Qt::Key_Delete || key == Qt::Key_Backspace;
     if (IsEmpty()) {
         const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
-        const bool step = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+        const bool step =
+            key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
         if (step) {
             StartFromToday();
             event->accept();
             return;
         }
         if (digit)
-            StartFromToday();  // the digit then replaces the first part
+            StartFromToday(); // the digit then replaces the first part
         else if (erase) {
             event->accept();
             return;
@@ -123,7 +130,9 @@ void ChooseText(QComboBox* combo, const QString& text) {
 
 } // namespace
 
-QString TFilterLookupComboLink::Text() const { return FCombo ? FCombo->currentText() : QString(); }
+QString TFilterLookupComboLink::Text() const {
+    return FCombo ? FCombo->currentText() : QString();
+}
 
 void TFilterLookupComboLink::SetText(const QString& text) {
     if (FCombo)
@@ -161,7 +170,9 @@ void TFilterLookupComboLink::SetControlEnabled(bool enabled) {
         FCombo->setEnabled(enabled);
 }
 
-QString TFilterMappedComboLink::Text() const { return FCombo ? FCombo->currentText() : QString(); }
+QString TFilterMappedComboLink::Text() const {
+    return FCombo ? FCombo->currentText() : QString();
+}
 
 void TFilterMappedComboLink::SetText(const QString& text) {
     if (FCombo)
@@ -196,7 +207,9 @@ void TFilterMappedComboLink::SetControlEnabled(bool enabled) {
         FCombo->setEnabled(enabled);
 }
 
-bool TFilterCheckBoxLink::Checked() const { return FBox && FBox->isChecked(); }
+bool TFilterCheckBoxLink::Checked() const {
+    return FBox && FBox->isChecked();
+}
 
 void TFilterCheckBoxLink::SetChecked(bool checked, bool silent) {
     if (!FBox)

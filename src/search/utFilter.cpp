@@ -20,9 +20,13 @@ const QDate& DateBase() {
 
 int g_maxFieldTitleLength = 0;
 
-QString FormatRangeDate(double value) { return FormatShortDate(FilterValueToDate(value)); }
+QString FormatRangeDate(double value) {
+    return FormatShortDate(FilterValueToDate(value));
+}
 
-QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+QString Quoted(const QString& s) {
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
 
 // The user's text as a LIKE pattern in which only % and _ are wildcards: the
 // text between them goes through the dialect's escaping.  `escaped` tells
@@ -48,7 +52,9 @@ QString LikeValue(const QString& value, const TVhDialect& dialect, bool* escaped
 
 const double MaxFilterDateTimeValue = 2958465.0 + 86399999.0 / 86400000.0;
 
-double DateToFilterValue(const QDate& d) { return d.isValid() ? double(DateBase().daysTo(d)) : 0.0; }
+double DateToFilterValue(const QDate& d) {
+    return d.isValid() ? double(DateBase().daysTo(d)) : 0.0;
+}
 
 double DateTimeToFilterValue(const QDateTime& dt) {
     if (!dt.isValid())
@@ -56,7 +62,9 @@ double DateTimeToFilterValue(const QDateTime& dt) {
     return double(DateBase().daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QDate FilterValueToDate(double value) { return DateBase().addDays(qint64(std::trunc(value))); }
+QDate FilterValueToDate(double value) {
+    return DateBase().addDays(qint64(std::trunc(value)));
+}
 
 QStringList SplitFilterListState(const QString& state) {
     QStringList entries;
@@ -71,8 +79,9 @@ QStringList SplitFilterListState(const QString& state) {
             ++depth;
         } else if (c == FilterStateEntryEnd) {
             if (depth == 0)
-                throw EConvertError(QStringLiteral("The search state is not valid: it closes an entry (U+0003) "
-                                                   "that was never opened."));
+                throw EConvertError(
+                    QStringLiteral("The search state is not valid: it closes an entry (U+0003) "
+                                   "that was never opened."));
             if (depth == 1)
                 entries << current;
             else
@@ -98,8 +107,9 @@ QStringList SplitFilterState(const QString& state) {
             current += c;
         } else if (c == FilterStateEntryEnd) {
             if (depth == 0)
-                throw EConvertError(QStringLiteral("The filter state is not valid: it closes an entry (U+0003) "
-                                                   "that was never opened."));
+                throw EConvertError(
+                    QStringLiteral("The filter state is not valid: it closes an entry (U+0003) "
+                                   "that was never opened."));
             --depth;
             current += c;
         } else if (c == FilterStateSeparator && depth == 0) {
@@ -138,8 +148,8 @@ bool FilterStateBool(const QString& value, const QString& what) {
         return true;
     if (value == QLatin1String("0") || value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
-    throw EConvertError(QStringLiteral("%1 is not a Boolean value (1, 0, True or False) for %2.")
-                            .arg(Quoted(value), what));
+    throw EConvertError(
+        QStringLiteral("%1 is not a Boolean value (1, 0, True or False) for %2.").arg(Quoted(value), what));
 }
 
 // ---------------------------------------------------------------------------
@@ -173,11 +183,17 @@ void TFilter::SetFieldTitle(const QString& Value) {
     g_maxFieldTitleLength = std::max(g_maxFieldTitleLength, int(Value.size()));
 }
 
-int TFilter::MaxFieldTitleLength() { return g_maxFieldTitleLength; }
+int TFilter::MaxFieldTitleLength() {
+    return g_maxFieldTitleLength;
+}
 
-void TFilter::ResetMaxFieldTitleLength() { g_maxFieldTitleLength = 0; }
+void TFilter::ResetMaxFieldTitleLength() {
+    g_maxFieldTitleLength = 0;
+}
 
-void TFilter::SetEnabledCheckBox(std::unique_ptr<IFilterCheckControl> Value) { FEnabledCheckBox = std::move(Value); }
+void TFilter::SetEnabledCheckBox(std::unique_ptr<IFilterCheckControl> Value) {
+    FEnabledCheckBox = std::move(Value);
+}
 
 QString TFilter::SummaryLine(const QString& Text) const {
     const int blanks = std::max(0, g_maxFieldTitleLength - int(FFieldTitle.size()) + 2);
@@ -187,12 +203,17 @@ QString TFilter::SummaryLine(const QString& Text) const {
 QString TFilter::ApplyNullOption(const QString& Condition) const {
     const QString& f = FFieldName;
     switch (FNullOption) {
-    case fnoIgnoreNulls: return Condition;
-    case fnoIsNull_Only: return QStringLiteral("(") + f + QStringLiteral(" IS NULL)");
-    case fnoIsNotNull_Only: return QStringLiteral("(") + f + QStringLiteral(" IS NOT NULL)");
-    case fnoIsNull_Or: return QStringLiteral("(") + Condition + QStringLiteral(" OR (") + f + QStringLiteral(" IS NULL))");
+    case fnoIgnoreNulls:
+        return Condition;
+    case fnoIsNull_Only:
+        return QStringLiteral("(") + f + QStringLiteral(" IS NULL)");
+    case fnoIsNotNull_Only:
+        return QStringLiteral("(") + f + QStringLiteral(" IS NOT NULL)");
+    case fnoIsNull_Or:
+        return QStringLiteral("(") + Condition + QStringLiteral(" OR (") + f + QStringLiteral(" IS NULL))");
     case fnoIsNotNull_Or:
-        return QStringLiteral("(") + Condition + QStringLiteral(" OR (") + f + QStringLiteral(" IS NOT NULL))");
+        return QStringLiteral("(") + Condition + QStringLiteral(" OR (") + f +
+               QStringLiteral(" IS NOT NULL))");
     }
     return Condition;
 }
@@ -201,10 +222,13 @@ QString TFilter::BaseStateStr() const {
     return QStringLiteral("Enabled=") + (FEnabled ? QLatin1Char('1') : QLatin1Char('0'));
 }
 
-QString TFilter::StateStr() const { return BaseStateStr(); }
+QString TFilter::StateStr() const {
+    return BaseStateStr();
+}
 
 void TFilter::StateError(const QString& Message) const {
-    throw EConvertError(QStringLiteral("The search state of the filter %1 is not valid: %2").arg(Quoted(FFieldName), Message));
+    throw EConvertError(QStringLiteral("The search state of the filter %1 is not valid: %2")
+                            .arg(Quoted(FFieldName), Message));
 }
 
 QList<TFilter::TStatePair> TFilter::ParseStatePairs(const QString& Value) const {
@@ -296,7 +320,9 @@ void TFilter::UpdateControls() {
         FEnabledCheckBox->SetChecked(FEnabled, false);
 }
 
-void TFilter::SetEnabledToDefault() { SetEnabled(FDefaultEnabled); }
+void TFilter::SetEnabledToDefault() {
+    SetEnabled(FDefaultEnabled);
+}
 
 void TFilter::SetGroupsEnabledToDefault(const QList<int>& GroupIndexes) {
     if (GroupIndexes.contains(FGroupIndex))
@@ -312,7 +338,8 @@ void TFilter::SetEnabledCheckBoxToDefault(bool UseDefault) {
 // TStringFilter
 
 TStringFilter::TStringFilter(const QString& sFieldName, const QString& sDefaultString)
-    : TFilter(sFieldName), FOldString(sDefaultString), FFieldString(sDefaultString), FDefaultString(sDefaultString) {}
+    : TFilter(sFieldName), FOldString(sDefaultString), FFieldString(sDefaultString),
+      FDefaultString(sDefaultString) {}
 
 void TStringFilter::SetEnabled(bool Value) {
     TFilter::SetEnabled(Value);
@@ -325,7 +352,9 @@ void TStringFilter::SetFieldString(const QString& Value) {
     SetModified(true);
 }
 
-bool TStringFilter::UseSoundex() const { return FSoundexCheckBox ? FSoundexCheckBox->Checked() : FUseSoundex; }
+bool TStringFilter::UseSoundex() const {
+    return FSoundexCheckBox ? FSoundexCheckBox->Checked() : FUseSoundex;
+}
 
 void TStringFilter::SetUseSoundex(bool Value) {
     FUseSoundex = Value;
@@ -418,7 +447,9 @@ QString TStringFilter::InCondition(const TVhDialect& Dialect) const {
     return FieldName() + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-bool TStringFilter::HasCondition() const { return !(FFieldString.isEmpty() && (FExcludeIfEmpty || !FExactMatch)); }
+bool TStringFilter::HasCondition() const {
+    return !(FFieldString.isEmpty() && (FExcludeIfEmpty || !FExactMatch));
+}
 
 QString TStringFilter::FilterStr(const TVhDialect& Dialect) const {
     if (!HasCondition())
@@ -426,7 +457,8 @@ QString TStringFilter::FilterStr(const TVhDialect& Dialect) const {
     const QString& v = FFieldString;
     const QString& f = FieldName();
     if (v.contains(QChar(0)))
-        throw EConvertError(QStringLiteral("The value of the filter %1 holds a NUL character.").arg(Quoted(FieldTitle())));
+        throw EConvertError(
+            QStringLiteral("The value of the filter %1 holds a NUL character.").arg(Quoted(FieldTitle())));
     QString c;
     if (!FFormatMask.isEmpty()) {
         bool escaped = false;
@@ -439,12 +471,14 @@ QString TStringFilter::FilterStr(const TVhDialect& Dialect) const {
     } else {
         const bool soundex = UseSoundex();
         if (v.isEmpty() && soundex) {
-            c = QStringLiteral("(") + f + QStringLiteral(" LIKE ") + Dialect.QuoteLiteral(QStringLiteral("%")) +
-                QStringLiteral(") OR (") + f + QStringLiteral(" IS NULL)");
+            c = QStringLiteral("(") + f + QStringLiteral(" LIKE ") +
+                Dialect.QuoteLiteral(QStringLiteral("%")) + QStringLiteral(") OR (") + f +
+                QStringLiteral(" IS NULL)");
         } else if (v.isEmpty()) {
-            c = FUseQuotes ? QStringLiteral("(") + f + QStringLiteral(" = ") + Dialect.QuoteLiteral(QString()) +
-                                 QStringLiteral(") or (") + f + QStringLiteral(" IS NULL)")
-                           : f + QStringLiteral(" IS NULL");
+            c = FUseQuotes
+                    ? QStringLiteral("(") + f + QStringLiteral(" = ") + Dialect.QuoteLiteral(QString()) +
+                          QStringLiteral(") or (") + f + QStringLiteral(" IS NULL)")
+                    : f + QStringLiteral(" IS NULL");
         } else if (soundex) {
             const QString w = FUseQuotes ? Dialect.QuoteLiteral(v) : NumberOrRaise(v);
             c = QStringLiteral("SOUNDEX(") + f + QStringLiteral(") = SOUNDEX(") + w + QLatin1Char(')');
@@ -452,7 +486,8 @@ QString TStringFilter::FilterStr(const TVhDialect& Dialect) const {
             // A prefix match.  A pattern is text, so it is quoted also for a
             // filter without quotes (whose value must still be a number).
             bool escaped = false;
-            const QString pattern = LikeValue(FUseQuotes ? v : NumberOrRaise(v), Dialect, &escaped) + QLatin1Char('%');
+            const QString pattern =
+                LikeValue(FUseQuotes ? v : NumberOrRaise(v), Dialect, &escaped) + QLatin1Char('%');
             c = LikeCondition(Dialect, pattern, escaped);
         } else {
             c = f + QStringLiteral(" = ") + (FUseQuotes ? Dialect.QuoteLiteral(v) : NumberOrRaise(v));
@@ -468,10 +503,13 @@ QString TStringFilter::StateStr() const {
                                            "search cannot keep.")
                                 .arg(Quoted(FieldTitle())));
     return BaseStateStr() + FilterStateSeparator + QStringLiteral("FieldString=") + FFieldString +
-           FilterStateSeparator + QStringLiteral("UseSoundex=") + (UseSoundex() ? QLatin1Char('1') : QLatin1Char('0'));
+           FilterStateSeparator + QStringLiteral("UseSoundex=") +
+           (UseSoundex() ? QLatin1Char('1') : QLatin1Char('0'));
 }
 
-QString TStringFilter::DisplayText() const { return FCustomEdit ? FCustomEdit->Text() : FDisplayValue; }
+QString TStringFilter::DisplayText() const {
+    return FCustomEdit ? FCustomEdit->Text() : FDisplayValue;
+}
 
 QString TStringFilter::Summary() const {
     if (FFieldString.isEmpty() && !(!FExcludeIfEmpty && FExactMatch))
@@ -577,16 +615,17 @@ bool TBaseDateRangeFilter::HasCondition() const {
 QString TBaseDateRangeFilter::FilterStr(const TVhDialect& Dialect) const {
     if (!HasCondition())
         return QString();
-    const QString c = QLatin1Char('(') + FilterStrPrefix() + FieldName() + QStringLiteral(" BETWEEN ") +
-                      Dialect.DateLiteral(FilterValueToDate(FFieldDateRange.FromDate)) + QStringLiteral(" AND ") +
-                      Dialect.DateLiteral(FilterValueToDate(FFieldDateRange.ToDate)) + FilterStrSuffix() +
-                      QLatin1Char(')');
+    const QString c =
+        QLatin1Char('(') + FilterStrPrefix() + FieldName() + QStringLiteral(" BETWEEN ") +
+        Dialect.DateLiteral(FilterValueToDate(FFieldDateRange.FromDate)) + QStringLiteral(" AND ") +
+        Dialect.DateLiteral(FilterValueToDate(FFieldDateRange.ToDate)) + FilterStrSuffix() + QLatin1Char(')');
     return ApplyNullOption(c);
 }
 
 QString TBaseDateRangeFilter::StateStr() const {
     return BaseStateStr() + FilterStateSeparator + QStringLiteral("FieldDateRange=") +
-           FormatRangeDate(FFieldDateRange.FromDate) + QLatin1Char(',') + FormatRangeDate(FFieldDateRange.ToDate);
+           FormatRangeDate(FFieldDateRange.FromDate) + QLatin1Char(',') +
+           FormatRangeDate(FFieldDateRange.ToDate);
 }
 
 QString TBaseDateRangeFilter::DisplayText() const {
@@ -614,7 +653,7 @@ TDateRange TBaseDateRangeFilter::ParseStateRange(const QString& Value) const {
         StateError(QStringLiteral("%1 is not a date range (From,To) for FieldDateRange.").arg(Quoted(Value)));
     auto readDate = [&](const QString& text) -> double {
         if (text.trimmed().isEmpty())
-            return 0;  // this end is not given
+            return 0; // this end is not given
         const QDate d = ParseShortDate(text);
         if (!d.isValid())
             StateError(QStringLiteral("%1 is not a date in the format %2 for FieldDateRange.")
@@ -640,7 +679,9 @@ void TBaseDateRangeFilter::CheckStateValue(const QString& Name, const QString& V
     TFilter::CheckStateValue(Name, Value);
 }
 
-void TBaseDateRangeFilter::ResetValue() { AssignDateRange(FDefaultDateRange); }
+void TBaseDateRangeFilter::ResetValue() {
+    AssignDateRange(FDefaultDateRange);
+}
 
 // ---------------------------------------------------------------------------
 // TDateRangeFilter
@@ -807,14 +848,16 @@ void TBaseFilterList::SetStateStr(const QString& Value) {
     for (const QString& entry : SplitFilterListState(Value)) {
         const int sep = entry.indexOf(FilterStateSeparator);
         if (sep < 0)
-            throw EConvertError(QStringLiteral("The search state is not valid: the entry %1 has no filter state.")
-                                    .arg(Quoted(entry)));
+            throw EConvertError(
+                QStringLiteral("The search state is not valid: the entry %1 has no filter state.")
+                    .arg(Quoted(entry)));
         const QString name = entry.left(sep);
         TFilter* f = FindByFieldName(name);
         if (!f)
-            throw EConvertError(QStringLiteral("The search state is not valid: it names the filter %1, which this "
-                                               "search does not have.")
-                                    .arg(Quoted(name)));
+            throw EConvertError(
+                QStringLiteral("The search state is not valid: it names the filter %1, which this "
+                               "search does not have.")
+                    .arg(Quoted(name)));
         const QString state = entry.mid(sep + 1);
         f->CheckStateStr(state);
         entries.append({f, state});
@@ -971,8 +1014,9 @@ QStringList FilterApplySqlLines(const QStringList& lines, const QString& conditi
     static const QRegularExpression selectTop(QStringLiteral("^\\s*SELECT\\s+TOP\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
     // SELECT TOP, then its count ("1000" or "(1000)") and the one blank after it.
-    static const QRegularExpression topClause(QStringLiteral("^\\s*SELECT\\s+TOP(\\s*\\([^)]*\\)|\\s+\\S+)? ?"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression topClause(
+        QStringLiteral("^\\s*SELECT\\s+TOP(\\s*\\([^)]*\\)|\\s+\\S+)? ?"),
+        QRegularExpression::CaseInsensitiveOption);
     QString& first = out[0];
     const bool hasTop = selectTop.match(first).hasMatch();
     if (resultsLimit > 0) {

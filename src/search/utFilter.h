@@ -65,7 +65,13 @@ private:
     unsigned FBits = 0;
 };
 
-enum TVhFilterNullOptions { fnoIgnoreNulls, fnoIsNull_Only, fnoIsNotNull_Only, fnoIsNull_Or, fnoIsNotNull_Or };
+enum TVhFilterNullOptions {
+    fnoIgnoreNulls,
+    fnoIsNull_Only,
+    fnoIsNotNull_Only,
+    fnoIsNull_Or,
+    fnoIsNotNull_Or
+};
 
 enum TVhFilterConjuction { fcAnd, fcOr };
 
@@ -80,9 +86,9 @@ struct TDateRange {
 };
 
 // Date-time values of TDateRange.
-double DateToFilterValue(const QDate& d);         // an invalid date gives 0
-double DateTimeToFilterValue(const QDateTime& dt);  // an invalid date-time gives 0
-QDate FilterValueToDate(double value);            // the whole part as a date (0 is 30 December 1899)
+double DateToFilterValue(const QDate& d);          // an invalid date gives 0
+double DateTimeToFilterValue(const QDateTime& dt); // an invalid date-time gives 0
+QDate FilterValueToDate(double value);             // the whole part as a date (0 is 30 December 1899)
 // 31 December 9999 23:59:59.999, the largest date-time value.
 extern const double MaxFilterDateTimeValue;
 
@@ -209,9 +215,9 @@ public:
 
     // Properties.
     const QString& FieldName() const { return FFieldName; }
-    void SetFieldName(const QString& Value);  // also the title while that is empty
+    void SetFieldName(const QString& Value); // also the title while that is empty
     const QString& FieldTitle() const { return FFieldTitle; }
-    void SetFieldTitle(const QString& Value);  // counts for the process-wide title width
+    void SetFieldTitle(const QString& Value); // counts for the process-wide title width
     IFilterCheckControl* EnabledCheckBox() const { return FEnabledCheckBox.get(); }
     void SetEnabledCheckBox(std::unique_ptr<IFilterCheckControl> Value);
     TVhFilterNullOptions NullOption() const { return FNullOption; }

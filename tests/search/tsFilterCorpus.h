@@ -39,10 +39,10 @@ inline QStringList HostileFilterValues() {
         QStringLiteral("N'x'"),
         QStringLiteral("a\r\nb"),
         QStringLiteral("tab\there"),
-        QString::fromUtf8("Zo\xc3\xab"),                        // Zoë
-        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"),  // 日本語
-        QString::fromUtf8("\xc3\xa9'%_\\["),                    // é'%_\[
-        QString::fromUtf8("\xf0\x9f\x98\x80'"),                 // an emoji (a surrogate pair) and a quote
+        QString::fromUtf8("Zo\xc3\xab"),                           // Zoë
+        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"), // 日本語
+        QString::fromUtf8("\xc3\xa9'%_\\["),                       // é'%_\[
+        QString::fromUtf8("\xf0\x9f\x98\x80'"),                    // an emoji (a surrogate pair) and a quote
         QStringLiteral("a=b=c"),
         QString(QChar(0x0002)) + QStringLiteral("X") + QChar(0x001F) + QStringLiteral("Y") + QChar(0x0003),
         QString(QChar(0x0003)),

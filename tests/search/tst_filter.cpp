@@ -22,19 +22,28 @@ const auto S = TVhBackend::SQLite;
 const auto P = TVhBackend::PostgreSQL;
 const auto M = TVhBackend::SQLServer;
 
-const TVhDialect& Sql(TVhBackend b) { return DialectFor(b); }
-const TVhDialect& SqlServer() { return DialectFor(TVhBackend::SQLServer); }
+const TVhDialect& Sql(TVhBackend b) {
+    return DialectFor(b);
+}
+const TVhDialect& SqlServer() {
+    return DialectFor(TVhBackend::SQLServer);
+}
 
 QString BackendTag(TVhBackend b) {
     switch (b) {
-    case TVhBackend::SQLite: return QStringLiteral("sqlite");
-    case TVhBackend::PostgreSQL: return QStringLiteral("postgres");
-    case TVhBackend::SQLServer: return QStringLiteral("sqlserver");
+    case TVhBackend::SQLite:
+        return QStringLiteral("sqlite");
+    case TVhBackend::PostgreSQL:
+        return QStringLiteral("postgres");
+    case TVhBackend::SQLServer:
+        return QStringLiteral("sqlserver");
     }
     return QString();
 }
 
-double D(int y, int m, int d) { return DateToFilterValue(QDate(y, m, d)); }
+double D(int y, int m, int d) {
+    return DateToFilterValue(QDate(y, m, d));
+}
 
 const QChar STX(0x0002);
 const QChar ETX(0x0003);
@@ -182,8 +191,8 @@ QString Snapshot(const TBaseFilterList& list) {
     QStringList out;
     for (int i = 0; i < list.Count(); ++i) {
         const TFilter* f = list.Items(i);
-        QString s = f->FieldName() + QLatin1Char('|') + QString::number(f->Enabled()) + QString::number(f->FilterInUse()) +
-                    QString::number(f->Modified());
+        QString s = f->FieldName() + QLatin1Char('|') + QString::number(f->Enabled()) +
+                    QString::number(f->FilterInUse()) + QString::number(f->Modified());
         if (auto* sf = dynamic_cast<const TStringFilter*>(f))
             s += QLatin1Char('|') + sf->FieldString() + QLatin1Char('|') + QString::number(sf->UseSoundex());
         if (auto* df = dynamic_cast<const TBaseDateRangeFilter*>(f))
@@ -260,12 +269,17 @@ private slots:
     void hostileValuesStayOneLiteral();
 };
 
-void TestFilter::initTestCase() { SetShortDateFormat(QStringLiteral("M/d/yyyy")); }
+void TestFilter::initTestCase() {
+    SetShortDateFormat(QStringLiteral("M/d/yyyy"));
+}
 
-void TestFilter::init() { TFilter::ResetMaxFieldTitleLength(); }
+void TestFilter::init() {
+    TFilter::ResetMaxFieldTitleLength();
+}
 
 // --- conditions ---------------------------------------------------------------
 
+// clang-format off
 void TestFilter::stringCondition_data() {
     QTest::addColumn<TVhBackend>("backend");
     QTest::addColumn<QString>("field");
@@ -345,6 +359,7 @@ void TestFilter::stringCondition_data() {
     QTest::newRow("prefix outside null option") << M << "F" << "12" << "null=3;prefix=P "
                                                 << "(P (F = '12' OR (F IS NULL)))";
 }
+// clang-format on
 
 void TestFilter::stringCondition() {
     QFETCH(TVhBackend, backend);
@@ -359,6 +374,7 @@ void TestFilter::stringCondition() {
     QCOMPARE(f.HasCondition(), !expected.isEmpty());
 }
 
+// clang-format off
 void TestFilter::stringConditionRefused_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("options");
@@ -376,6 +392,7 @@ void TestFilter::stringConditionRefused_data() {
     QTest::newRow("empty list kept") << "" << "multi;keepempty" << "holds no value";
     QTest::newRow("NUL character") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "like" << "NUL";
 }
+// clang-format on
 
 void TestFilter::stringConditionRefused() {
     QFETCH(QString, value);
@@ -404,6 +421,7 @@ void TestFilter::stringConditionRefused() {
     QVERIFY_THROWS_EXCEPTION(EConvertError, list.FilterStr(SqlServer()));
 }
 
+// clang-format off
 void TestFilter::dateCondition_data() {
     QTest::addColumn<TVhBackend>("backend");
     QTest::addColumn<double>("from");
@@ -434,6 +452,7 @@ void TestFilter::dateCondition_data() {
     for (int n = 0; n <= 4; ++n)
         QTest::addRow("no dates, null option %d", n) << M << 0.0 << 0.0 << n << "" << "" << "";
 }
+// clang-format on
 
 void TestFilter::dateCondition() {
     QFETCH(TVhBackend, backend);
@@ -458,10 +477,10 @@ void TestFilter::stringSummary() {
     TStringFilter fino(QStringLiteral("FINO"));
     fino.SetFieldTitle(QStringLiteral("FI Number"));
     TStringFilter street(QStringLiteral("STREET"));
-    street.SetFieldTitle(QStringLiteral("Street Number"));  // 13 characters: the widest title
+    street.SetFieldTitle(QStringLiteral("Street Number")); // 13 characters: the widest title
     fino.SetExactMatch(false);
 
-    QCOMPARE(fino.Summary(), QString());  // no value, no line
+    QCOMPARE(fino.Summary(), QString()); // no value, no line
     fino.SetFieldString(QStringLiteral("ABC"));
     fino.SetDisplayValue(QStringLiteral("ABC"));
     QCOMPARE(fino.Summary(), QStringLiteral("FI Number      : ABC"));
@@ -487,6 +506,7 @@ void TestFilter::stringSummary() {
     QCOMPARE(name.Summary(), QString());
 }
 
+// clang-format off
 void TestFilter::dateDisplayText_data() {
     QTest::addColumn<double>("from");
     QTest::addColumn<double>("to");
@@ -500,6 +520,7 @@ void TestFilter::dateDisplayText_data() {
     QTest::newRow("range") << D(2020, 1, 1) << D(2020, 1, 31) << "1/1/2020 to 1/31/2020";
     QTest::newRow("last day is not the open end") << D(2020, 1, 1) << D(9999, 12, 31) << "1/1/2020 to 12/31/9999";
 }
+// clang-format on
 
 void TestFilter::dateDisplayText() {
     QFETCH(double, from);
@@ -521,7 +542,7 @@ void TestFilter::titlePaddingIsProcessWide() {
     QCOMPARE(TFilter::MaxFieldTitleLength(), 0);
     longName.SetFieldString(QStringLiteral("v"));
     longName.SetDisplayValue(QStringLiteral("v"));
-    QCOMPARE(longName.Summary(), QStringLiteral("A_VERY_LONG_COLUMN_NAME: v"));  // never fewer than 0 blanks
+    QCOMPARE(longName.Summary(), QStringLiteral("A_VERY_LONG_COLUMN_NAME: v")); // never fewer than 0 blanks
 
     TStringFilter a(QStringLiteral("A"));
     a.SetFieldTitle(QStringLiteral("Ab"));
@@ -537,9 +558,10 @@ void TestFilter::titlePaddingIsProcessWide() {
     }
     QCOMPARE(TFilter::MaxFieldTitleLength(), 17);
     QCOMPARE(a.Summary(), QStringLiteral("Ab") + QString(17, QLatin1Char(' ')) + QStringLiteral(": x"));
-    a.SetFieldTitle(QStringLiteral("A"));  // a shorter title does not narrow it
+    a.SetFieldTitle(QStringLiteral("A")); // a shorter title does not narrow it
     QCOMPARE(TFilter::MaxFieldTitleLength(), 17);
-    QCOMPARE(a.SummaryLine(QStringLiteral("t")), QStringLiteral("A") + QString(18, QLatin1Char(' ')) + QStringLiteral(": t"));
+    QCOMPARE(a.SummaryLine(QStringLiteral("t")),
+             QStringLiteral("A") + QString(18, QLatin1Char(' ')) + QStringLiteral(": t"));
     QCOMPARE(longName.Summary(), QStringLiteral("A_VERY_LONG_COLUMN_NAME: v"));
 }
 
@@ -550,19 +572,21 @@ void TestFilter::listSummaryAndTitleWidth() {
     fi.fino->SetEnabled(true);
     fi.fino->SetFieldString(QStringLiteral("ABC"));
     fi.fino->SetDisplayValue(QStringLiteral("ABC"));
-    fi.reason->SetEnabled(true);  // no value: no line
+    fi.reason->SetEnabled(true); // no value: no line
     fi.date->SetEnabled(true);
     fi.date->SetFieldDateRange({D(2020, 1, 1), D(2020, 1, 31)});
-    fi.street->SetFieldString(QStringLiteral("MAIN"));  // disabled: no line
+    fi.street->SetFieldString(QStringLiteral("MAIN")); // disabled: no line
     fi.street->SetDisplayValue(QStringLiteral("MAIN"));
-    QCOMPARE(fi.list.Summary(), QStringLiteral("FI Number      : ABC\r\nDate           : 1/1/2020 to 1/31/2020"));
-    QCOMPARE(fi.list.MaxFieldTitleWidth(), 9);  // enabled filters only: FI Number, FI Reason, Date
+    QCOMPARE(fi.list.Summary(),
+             QStringLiteral("FI Number      : ABC\r\nDate           : 1/1/2020 to 1/31/2020"));
+    QCOMPARE(fi.list.MaxFieldTitleWidth(), 9); // enabled filters only: FI Number, FI Reason, Date
     fi.number->SetEnabled(true);
     QCOMPARE(fi.list.MaxFieldTitleWidth(), 13);
 }
 
 // --- list condition ---------------------------------------------------------------
 
+// clang-format off
 void TestFilter::listCondition_data() {
     QTest::addColumn<QString>("filters");  // "NAME=value@group[|or][|off]" separated by blanks
     QTest::addColumn<QString>("expected");
@@ -580,6 +604,7 @@ void TestFilter::listCondition_data() {
     QTest::newRow("empty condition keeps the group open") << "A=1@0 B=@1 C=3@0" << "((A LIKE '1%') AND (C LIKE '3%'))";
     QTest::newRow("all disabled") << "A=1@0|off B=2@0|off" << "";
 }
+// clang-format on
 
 void TestFilter::listCondition() {
     QFETCH(QString, filters);
@@ -616,8 +641,10 @@ void TestFilter::listConditionSpecExample() {
     fi.reason->SetFieldString(QStringLiteral("007"));
     fi.date->SetEnabled(true);
     fi.date->SetFieldDateRange({D(2020, 1, 1), D(2020, 1, 31)});
-    QCOMPARE(fi.list.FilterStr(SqlServer()),
-             QStringLiteral("((FINO LIKE 'A%') AND (REASON LIKE '007%')) AND ((DATE BETWEEN '20200101' AND '20200131'))"));
+    QCOMPARE(
+        fi.list.FilterStr(SqlServer()),
+        QStringLiteral(
+            "((FINO LIKE 'A%') AND (REASON LIKE '007%')) AND ((DATE BETWEEN '20200101' AND '20200131'))"));
     QCOMPARE(fi.list.FilterStr(Sql(S)),
              QStringLiteral("((FINO LIKE 'A%') AND (REASON LIKE '007%')) AND "
                             "((DATE BETWEEN '2020-01-01 00:00:00' AND '2020-01-31 00:00:00'))"));
@@ -642,7 +669,8 @@ void TestFilter::stateOfOneFilter() {
 
     TBaseDateRangeFilter date(QStringLiteral("DATE"), TDateRange{});
     date.SetFieldDateRange({0, D(2020, 1, 31)});
-    QCOMPARE(date.StateStr(), QStringLiteral("Enabled=0") + US + QStringLiteral("FieldDateRange=12/30/1899,1/31/2020"));
+    QCOMPARE(date.StateStr(),
+             QStringLiteral("Enabled=0") + US + QStringLiteral("FieldDateRange=12/30/1899,1/31/2020"));
 
     // Disabled filters and filters without a condition are not saved.
     fino->SetFieldString(QString());
@@ -652,6 +680,7 @@ void TestFilter::stateOfOneFilter() {
     QCOMPARE(list.StateStr(), QString());
 }
 
+// clang-format off
 void TestFilter::stateRoundTrip_data() {
     QTest::addColumn<QString>("fino");
     QTest::addColumn<QString>("street");
@@ -673,6 +702,7 @@ void TestFilter::stateRoundTrip_data() {
         ++i;
     }
 }
+// clang-format on
 
 void TestFilter::stateRoundTrip() {
     QFETCH(QString, fino);
@@ -688,11 +718,11 @@ void TestFilter::stateRoundTrip() {
     a.street->SetUseSoundex(soundex);
     a.date->SetEnabled(true);
     a.date->SetFieldDateRange({from, to});
-    a.officer->SetEnabled(true);  // no value: not saved
+    a.officer->SetEnabled(true); // no value: not saved
     const QString state = a.list.StateStr();
 
     TFiList b;
-    b.list.SetStateStr(QStringLiteral("01") + state);  // the search frame's two leading characters
+    b.list.SetStateStr(QStringLiteral("01") + state); // the search frame's two leading characters
     QCOMPARE(b.fino->FieldString(), fino);
     QCOMPARE(b.street->FieldString(), street);
     QCOMPARE(b.street->Enabled(), !street.isEmpty());
@@ -728,11 +758,12 @@ void TestFilter::stateApplyRules() {
     TFiList fi;
     // Names compare without regard to case; True/False are Booleans too; the
     // first pair of a name gives the value for every pair of that name.
-    fi.list.SetStateStr(Entry(QStringLiteral("fino"), {QStringLiteral("enabled=TRUE"), QStringLiteral("FIELDSTRING=A"),
-                                                       QStringLiteral("fieldstring=B"), QStringLiteral("usesoundex=false")}) +
-                        QStringLiteral("text between entries is dropped") +
-                        Entry(QStringLiteral("DATE"), {QStringLiteral("Enabled=1"),
-                                                      QStringLiteral("FieldDateRange=1/1/2020,")}));
+    fi.list.SetStateStr(
+        Entry(QStringLiteral("fino"), {QStringLiteral("enabled=TRUE"), QStringLiteral("FIELDSTRING=A"),
+                                       QStringLiteral("fieldstring=B"), QStringLiteral("usesoundex=false")}) +
+        QStringLiteral("text between entries is dropped") +
+        Entry(QStringLiteral("DATE"),
+              {QStringLiteral("Enabled=1"), QStringLiteral("FieldDateRange=1/1/2020,")}));
     QVERIFY(fi.fino->Enabled());
     QCOMPARE(fi.fino->FieldString(), QStringLiteral("A"));
     QVERIFY(!fi.fino->UseSoundex());
@@ -740,7 +771,8 @@ void TestFilter::stateApplyRules() {
     QCOMPARE(fi.date->FieldDateRange(), (TDateRange{D(2020, 1, 1), D(2020, 1, 1)}));
 
     // Empty pieces are dropped; ISO dates are read too.
-    fi.list.SetStateStr(STX + QStringLiteral("DATE") + US + US + QStringLiteral("FieldDateRange=2020-02-01,2/3/2020") + US + ETX);
+    fi.list.SetStateStr(STX + QStringLiteral("DATE") + US + US +
+                        QStringLiteral("FieldDateRange=2020-02-01,2/3/2020") + US + ETX);
     QCOMPARE(fi.date->FieldDateRange(), (TDateRange{D(2020, 2, 1), D(2020, 2, 3)}));
     // The FINO entry is gone: its value was reset, its Enabled kept.
     QCOMPARE(fi.fino->FieldString(), QString());
@@ -761,15 +793,16 @@ void TestFilter::stateApplyKeepsUnnamedFilters() {
         f->SetFieldString(QStringLiteral("v"));
         f->SetFilterInUse(true);
     }
-    list.SetStateStr(Entry(QStringLiteral("A"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=new")}));
+    list.SetStateStr(
+        Entry(QStringLiteral("A"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=new")}));
     QCOMPARE(a->FieldString(), QStringLiteral("new"));
     QVERIFY(a->FilterInUse());
-    QCOMPARE(masked->FieldString(), QStringLiteral("v"));   // masked: kept
+    QCOMPARE(masked->FieldString(), QStringLiteral("v")); // masked: kept
     QVERIFY(masked->FilterInUse());
-    QCOMPARE(search->FieldString(), QStringLiteral("v"));   // not ftFilter: kept
-    QCOMPARE(plain->FieldString(), QStringLiteral("dp"));   // reset to its default
+    QCOMPARE(search->FieldString(), QStringLiteral("v")); // not ftFilter: kept
+    QCOMPARE(plain->FieldString(), QStringLiteral("dp")); // reset to its default
     QVERIFY(!plain->FilterInUse());
-    QVERIFY(plain->Enabled());                              // Enabled kept
+    QVERIFY(plain->Enabled()); // Enabled kept
 }
 
 void TestFilter::stateLoadingFlag() {
@@ -783,6 +816,7 @@ void TestFilter::stateLoadingFlag() {
     QVERIFY_THROWS_EXCEPTION(EConvertError, f.SetStateValue(QStringLiteral("Enabled"), QStringLiteral("2")));
 }
 
+// clang-format off
 void TestFilter::damagedState_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("message");
@@ -813,6 +847,7 @@ void TestFilter::damagedState_data() {
                                               << "ends inside an entry";
     QTest::newRow("close without open") << good + ETX << "closes an entry (U+0003) that was never opened";
 }
+// clang-format on
 
 void TestFilter::damagedState() {
     QFETCH(QString, state);
@@ -830,9 +865,10 @@ void TestFilter::damagedState() {
     } catch (const EConvertError& e) {
         QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
     }
-    QCOMPARE(Snapshot(fi.list), before);  // nothing applied, nothing reset
+    QCOMPARE(Snapshot(fi.list), before); // nothing applied, nothing reset
 }
 
+// clang-format off
 void TestFilter::damagedFilterState_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("message");
@@ -842,6 +878,7 @@ void TestFilter::damagedFilterState_data() {
     QTest::newRow("close without open") << QStringLiteral("FieldString=x") + ETX << "never opened";
     QTest::newRow("empty name") << QStringLiteral("=x") << "is not a pair Name=Value";
 }
+// clang-format on
 
 void TestFilter::damagedFilterState() {
     QFETCH(QString, state);
@@ -864,6 +901,7 @@ void TestFilter::damagedFilterState() {
 
 // --- date ranges --------------------------------------------------------------------
 
+// clang-format off
 void TestFilter::dateNormalisation_data() {
     QTest::addColumn<double>("oldFrom");
     QTest::addColumn<double>("oldTo");
@@ -880,6 +918,7 @@ void TestFilter::dateNormalisation_data() {
     QTest::newRow("to cleared") << d10 << d20 << d10 << 0.0 << 0.0 << 0.0;
     QTest::newRow("from given, no to") << 0.0 << 0.0 << d10 << 0.0 << d10 << d10;
 }
+// clang-format on
 
 void TestFilter::dateNormalisation() {
     QFETCH(double, oldFrom);
@@ -907,6 +946,7 @@ void TestFilter::dateDefaultRangeIsCurrentYear() {
 
 // --- statement lines ----------------------------------------------------------------
 
+// clang-format off
 void TestFilter::applyLines_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("limit");
@@ -943,6 +983,7 @@ void TestFilter::applyLines_data() {
     QTest::newRow("WHERE inside a line does not count") << QStringList{"SELECT *", "FROM FI WHERE", "a", "WHERE", "b"} << 0
                                                         << QStringList{"SELECT *", "FROM FI WHERE", "a", "WHERE", c};
 }
+// clang-format on
 
 void TestFilter::applyLines() {
     QFETCH(QStringList, lines);
@@ -963,6 +1004,7 @@ void TestFilter::applyLines() {
     QCOMPARE(list.ApplyFilterToSql(lines, SqlServer()), listExpected);
 }
 
+// clang-format off
 void TestFilter::applyLinesRefused_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("no WHERE") << QStringList{"SELECT *", "FROM FI"};
@@ -970,6 +1012,7 @@ void TestFilter::applyLinesRefused_data() {
     QTest::newRow("WHERE with blanks") << QStringList{"SELECT *", "FROM FI", " WHERE ", "1 = 1"};
     QTest::newRow("no lines") << QStringList{};
 }
+// clang-format on
 
 void TestFilter::applyLinesRefused() {
     QFETCH(QStringList, lines);
@@ -978,7 +1021,8 @@ void TestFilter::applyLinesRefused() {
         list.ApplyFilterToSql(lines, SqlServer());
         QFAIL("no error");
     } catch (const Exception& e) {
-        QCOMPARE(e.Message(), QStringLiteral("The query text has no line WHERE followed by a condition line."));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("The query text has no line WHERE followed by a condition line."));
     }
     QVERIFY_THROWS_EXCEPTION(Exception, list.EmptyDataSetSql(lines));
 }
@@ -986,9 +1030,10 @@ void TestFilter::applyLinesRefused() {
 void TestFilter::emptyDataSetLines() {
     TFilterList list;
     const QStringList lines{"SELECT FINO", "FROM FI", "WHERE", "(FINO LIKE 'A%')", "ORDER BY FINO"};
-    QCOMPARE(list.EmptyDataSetSql(lines), (QStringList{"SELECT FINO", "FROM FI", "WHERE", "1 = 2", "ORDER BY FINO"}));
+    QCOMPARE(list.EmptyDataSetSql(lines),
+             (QStringList{"SELECT FINO", "FROM FI", "WHERE", "1 = 2", "ORDER BY FINO"}));
     const QStringList top{"SELECT TOP 1000 FINO", "FROM FI", "WHERE", "x"};
-    list.SetResultsLimit(0);  // the first line is not touched
+    list.SetResultsLimit(0); // the first line is not touched
     QCOMPARE(list.EmptyDataSetSql(top), (QStringList{"SELECT TOP 1000 FINO", "FROM FI", "WHERE", "1 = 2"}));
     list.SetEmptyDataSetCondition(QStringLiteral("0 = 1"));
     QCOMPARE(list.EmptyDataSetSql(top).at(3), QStringLiteral("0 = 1"));
@@ -1003,10 +1048,13 @@ void TestFilter::appliedStatementTranslates() {
     TFiList fi;
     fi.fino->SetEnabled(true);
     fi.fino->SetFieldString(QStringLiteral("A'B"));
-    const QStringList lines = fi.list.ApplyFilterToSql({"SELECT FINO", "FROM FI", "WHERE", "x", "ORDER BY FINO"}, Sql(S));
+    const QStringList lines =
+        fi.list.ApplyFilterToSql({"SELECT FINO", "FROM FI", "WHERE", "x", "ORDER BY FINO"}, Sql(S));
     const QString sqlite = Sql(S).Translate(lines.join(QLatin1Char('\n'))).text;
-    QCOMPARE(sqlite, QStringLiteral("SELECT FINO\nFROM FI\nWHERE\n((FINO LIKE 'A''B%'))\nORDER BY FINO LIMIT 1000"));
-    const QString sqlserver = Sql(M).Translate(fi.list.ApplyFilterToSql(lines, Sql(M)).join(QLatin1Char('\n'))).text;
+    QCOMPARE(sqlite,
+             QStringLiteral("SELECT FINO\nFROM FI\nWHERE\n((FINO LIKE 'A''B%'))\nORDER BY FINO LIMIT 1000"));
+    const QString sqlserver =
+        Sql(M).Translate(fi.list.ApplyFilterToSql(lines, Sql(M)).join(QLatin1Char('\n'))).text;
     QVERIFY2(sqlserver.startsWith(QLatin1String("SELECT TOP 1000  FINO")), qPrintable(sqlserver));
 }
 
@@ -1018,7 +1066,7 @@ void TestFilter::modifiedAndUndo() {
     f.SetFieldString(QStringLiteral("one"));
     f.SetEnabled(true);
     QVERIFY(f.Modified());
-    f.SetModified(false);  // snapshot: "one", enabled
+    f.SetModified(false); // snapshot: "one", enabled
     f.SetFieldString(QStringLiteral("two"));
     f.SetEnabled(false);
     f.UndoChanges();
@@ -1028,7 +1076,7 @@ void TestFilter::modifiedAndUndo() {
 
     TBaseDateRangeFilter d(QStringLiteral("D"), TDateRange{1, 2});
     d.SetFieldDateRange({3, 4});
-    d.UndoChanges();  // the snapshot of construction
+    d.UndoChanges(); // the snapshot of construction
     QCOMPARE(d.FieldDateRange(), (TDateRange{1, 2}));
 
     TFiList fi;
@@ -1100,7 +1148,7 @@ void TestFilter::listGroupsAndResets() {
     fi.list.ResetGroupsValues({3});
     QCOMPARE(fi.street->FieldString(), QString());
     QCOMPARE(fi.fino->FieldString(), QStringLiteral("A"));
-    fi.list.ResetAllValues({ftSearch});  // no filter of that kind
+    fi.list.ResetAllValues({ftSearch}); // no filter of that kind
     QCOMPARE(fi.fino->FieldString(), QStringLiteral("A"));
     fi.list.ResetAllValues({ftFilter});
     QCOMPARE(fi.fino->FieldString(), QString());
@@ -1114,7 +1162,7 @@ void TestFilter::controlsString() {
     auto* edit = new TFakeEdit();
     edit->enabled = true;
     f.SetCustomEdit(std::unique_ptr<IFilterEditControl>(edit));
-    QVERIFY(!edit->enabled);  // binding gives the control the filter's state
+    QVERIFY(!edit->enabled); // binding gives the control the filter's state
     f.SetEnabled(true);
     QVERIFY(edit->enabled);
 
@@ -1127,7 +1175,7 @@ void TestFilter::controlsString() {
 
     auto* sx = new TFakeCheck();
     f.SetSoundexCheckBox(std::unique_ptr<IFilterCheckControl>(sx));
-    sx->checked = true;  // the user ticks it
+    sx->checked = true; // the user ticks it
     QVERIFY(f.UseSoundex());
     f.UpdateFromControls();
     QVERIFY(f.UseSoundex());
@@ -1147,7 +1195,7 @@ void TestFilter::controlsString() {
     QCOMPARE(edit->text, QStringLiteral("XYZ"));
     f.SetEnabled(false);
     QVERIFY(edit->enabled);
-    f.UpdateFromControls();  // reading still works
+    f.UpdateFromControls(); // reading still works
     QCOMPARE(f.FieldString(), QStringLiteral("XYZ"));
 }
 
@@ -1159,7 +1207,7 @@ void TestFilter::controlsLookupAndMapped() {
         combo->value = QStringLiteral("007");
         f.SetCustomEdit(std::unique_ptr<IFilterEditControl>(combo));
         f.UpdateFromControls();
-        QCOMPARE(f.FieldString(), QStringLiteral("Suspicious Person"));  // the text without UseLookupValue
+        QCOMPARE(f.FieldString(), QStringLiteral("Suspicious Person")); // the text without UseLookupValue
         f.SetUseLookupValue(true);
         f.UpdateFromControls();
         QCOMPARE(f.FieldString(), QStringLiteral("007"));
@@ -1191,7 +1239,7 @@ void TestFilter::controlsEnabledCheckBox() {
 
     f->SetEnabled(true);
     list.UpdateAllControls();
-    QCOMPARE(box->setCalls, 0);  // not in use: the box is not touched
+    QCOMPARE(box->setCalls, 0); // not in use: the box is not touched
 
     box->checked = false;
     list.UpdateAllFromControls();
@@ -1221,7 +1269,7 @@ void TestFilter::controlsDates() {
     f.SetFromDatePicker(std::unique_ptr<IFilterDateControl>(from));
     QVERIFY(!from->enabled);
     from->value = D(2020, 1, 10);
-    f.UpdateFromControls();  // only one control bound: nothing read
+    f.UpdateFromControls(); // only one control bound: nothing read
     QCOMPARE(f.FieldDateRange(), TDateRange{});
     f.SetToDatePicker(std::unique_ptr<IFilterDateControl>(to));
     QVERIFY(!to->enabled);
@@ -1231,7 +1279,7 @@ void TestFilter::controlsDates() {
     to->value = D(2020, 1, 20);
     f.UpdateFromControls();
     QCOMPARE(f.FieldDateRange(), (TDateRange{D(2020, 1, 10), D(2020, 1, 20)}));
-    to->value = D(2020, 1, 5);  // the user moves the end before the start
+    to->value = D(2020, 1, 5); // the user moves the end before the start
     f.UpdateFromControls();
     QCOMPARE(f.FieldDateRange(), (TDateRange{D(2020, 1, 5), D(2020, 1, 5)}));
     f.UpdateControls();
@@ -1257,7 +1305,7 @@ void TestFilter::controlsEventsAndGuards() {
     f->OnUpdateFromControls = [&](TFilter* sender) {
         senders << sender;
         edit->text = QStringLiteral("committed");
-        list.UpdateAllFromControls();  // re-entry does nothing
+        list.UpdateAllFromControls(); // re-entry does nothing
         list.UpdateAllControls();
     };
     int controlsEvents = 0;
@@ -1285,6 +1333,7 @@ void TestFilter::controlsEventsAndGuards() {
 
 // --- hostile corpus ---------------------------------------------------------------------
 
+// clang-format off
 void TestFilter::hostileValuesStayOneLiteral_data() {
     QTest::addColumn<TVhBackend>("backend");
     QTest::addColumn<QString>("mode");
@@ -1295,6 +1344,7 @@ void TestFilter::hostileValuesStayOneLiteral_data() {
             for (int i = 0; i < values.size(); ++i)
                 QTest::addRow("%s %s %d", qPrintable(BackendTag(b)), mode, i) << b << QString::fromLatin1(mode) << values[i];
 }
+// clang-format on
 
 void TestFilter::hostileValuesStayOneLiteral() {
     QFETCH(TVhBackend, backend);
@@ -1366,7 +1416,8 @@ void TestFilter::hostileValuesStayOneLiteral() {
         if (backend == TVhBackend::SQLServer) {
             for (int i = 0; i < literal.size(); ++i) {
                 if (literal[i] == u'[') {
-                    QVERIFY2(literal.mid(i, 3) == QLatin1String("[[]"), qPrintable(condition));  // only [ is escaped
+                    QVERIFY2(literal.mid(i, 3) == QLatin1String("[[]"),
+                             qPrintable(condition)); // only [ is escaped
                     i += 2;
                     undone += u'[';
                 } else {
@@ -1375,12 +1426,12 @@ void TestFilter::hostileValuesStayOneLiteral() {
             }
         } else {
             // Escaping needs the ESCAPE clause (SQLite has no default escape character).
-            QCOMPARE(shape.contains(QStringLiteral("ESCAPE")),
-                     literal.contains(QLatin1Char('\\')));
+            QCOMPARE(shape.contains(QStringLiteral("ESCAPE")), literal.contains(QLatin1Char('\\')));
             for (int i = 0; i < literal.size(); ++i) {
                 if (literal[i] == u'\\') {
                     ++i;
-                    QVERIFY2(i < literal.size() && literal[i] == u'\\', qPrintable(condition));  // only \ is escaped
+                    QVERIFY2(i < literal.size() && literal[i] == u'\\',
+                             qPrintable(condition)); // only \ is escaped
                 }
                 undone += literal[i];
             }

@@ -14,12 +14,15 @@
 #include <QtTest>
 
 namespace {
-double D(int y, int m, int d) { return DateToFilterValue(QDate(y, m, d)); }
+double D(int y, int m, int d) {
+    return DateToFilterValue(QDate(y, m, d));
+}
 
 // Reasons as a look-up model: code (key) and description (shown).
 QStandardItemModel* ReasonModel(QObject* parent) {
     auto* m = new QStandardItemModel(0, 2, parent);
-    const QList<QPair<QString, QString>> rows{{"001", "Suspicious Person"}, {"007", "Traffic Stop"}, {"012", "Loitering"}};
+    const QList<QPair<QString, QString>> rows{
+        {"001", "Suspicious Person"}, {"007", "Traffic Stop"}, {"012", "Loitering"}};
     for (const auto& r : rows)
         m->appendRow({new QStandardItem(r.first), new QStandardItem(r.second)});
     return m;
@@ -78,7 +81,7 @@ void TestFilterControls::lookupCombo() {
     f.SetEnabled(true);
 
     f.UpdateFromControls();
-    QCOMPARE(f.FieldString(), QString());  // nothing chosen
+    QCOMPARE(f.FieldString(), QString()); // nothing chosen
     combo.setCurrentIndex(1);
     f.UpdateFromControls();
     QCOMPARE(f.FieldString(), QStringLiteral("007"));
@@ -88,7 +91,7 @@ void TestFilterControls::lookupCombo() {
     f.SetFieldString(QStringLiteral("012"));
     f.UpdateControls();
     QCOMPARE(combo.currentText(), QStringLiteral("Loitering"));
-    f.SetFieldString(QStringLiteral("999"));  // no such code: nothing chosen
+    f.SetFieldString(QStringLiteral("999")); // no such code: nothing chosen
     f.UpdateControls();
     QCOMPARE(combo.currentIndex(), -1);
 
@@ -217,7 +220,7 @@ void TestFilterControls::dateRangeThroughEdits() {
     f.SetEnabled(true);
     QVERIFY(fromEdit.isEnabled() && toEdit.isEnabled());
 
-    f.UpdateFromControls();  // both empty
+    f.UpdateFromControls(); // both empty
     QCOMPARE(f.FieldDateRange(), TDateRange{});
     QCOMPARE(f.FilterStr(DialectFor(TVhBackend::SQLServer)), QString());
 
@@ -226,7 +229,8 @@ void TestFilterControls::dateRangeThroughEdits() {
     QCOMPARE(f.DisplayText(), QStringLiteral("Before 1/31/2020"));
     fromEdit.SetDate(QDate(2020, 1, 1));
     f.UpdateFromControls();
-    QCOMPARE(f.FilterStr(DialectFor(TVhBackend::SQLServer)), QStringLiteral("(DATE BETWEEN '20200101' AND '20200131')"));
+    QCOMPARE(f.FilterStr(DialectFor(TVhBackend::SQLServer)),
+             QStringLiteral("(DATE BETWEEN '20200101' AND '20200131')"));
 
     // The user moves the start after the end: the end follows, and shows at once.
     fromEdit.SetDate(QDate(2020, 2, 10));
@@ -238,12 +242,12 @@ void TestFilterControls::dateRangeThroughEdits() {
     toEdit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&toEdit));
     toEdit.selectAll();
-    QTest::keyClick(&toEdit, Qt::Key_Backspace);  // clears the whole text: empty state
+    QTest::keyClick(&toEdit, Qt::Key_Backspace); // clears the whole text: empty state
     QVERIFY(toEdit.IsEmpty());
     toEdit.SetDate(QDate(2020, 3, 3));
     toEdit.setCurrentSection(QDateTimeEdit::DaySection);
     toEdit.setSelectedSection(QDateTimeEdit::DaySection);
-    QTest::keyClick(&toEdit, Qt::Key_Backspace);  // "3/" + "" + "/2020": not a date
+    QTest::keyClick(&toEdit, Qt::Key_Backspace); // "3/" + "" + "/2020": not a date
     QVERIFY2(!toEdit.hasAcceptableInput(), qPrintable(toEdit.text()));
     QVERIFY_THROWS_EXCEPTION(EConvertError, TFilterDateEditLink(&toEdit).DateValue());
     f.UpdateFromControls();

@@ -39,7 +39,7 @@ bool LikeMatches(const QString& value, const QString& pattern, bool asciiCaseIns
         else if (p[i] == u'_')
             re += QLatin1Char('.');
         else if (p[i].isHighSurrogate() && i + 1 < p.size())
-            re += QRegularExpression::escape(p.mid(i++, 2));  // one character
+            re += QRegularExpression::escape(p.mid(i++, 2)); // one character
         else
             re += QRegularExpression::escape(QString(p[i]));
     }
@@ -74,8 +74,8 @@ private:
     std::unique_ptr<TTestDatabases> dbs;
     std::unique_ptr<TVhConnection> fi;
     QList<TRow> rows;
-    const QStringList Lines{QStringLiteral("SELECT ID"), QStringLiteral("FROM FILTERTEST"), QStringLiteral("WHERE"),
-                            QStringLiteral("1 = 2"), QStringLiteral("ORDER BY ID")};
+    const QStringList Lines{QStringLiteral("SELECT ID"), QStringLiteral("FROM FILTERTEST"),
+                            QStringLiteral("WHERE"), QStringLiteral("1 = 2"), QStringLiteral("ORDER BY ID")};
 
     // The IDs the list's condition selects, in ID order.
     QList<int> Run(const TFilterList& list);
@@ -90,11 +90,11 @@ void TestFilterDb::initTestCase() {
     fi->ExecNative(QStringLiteral("CREATE TABLE FILTERTEST (ID INTEGER, VAL VARCHAR(200), D TIMESTAMP)"));
 
     QStringList values = HostileFilterValues();
-    values << QStringLiteral("ABC") << QStringLiteral("abc") << QStringLiteral("ABCD") << QStringLiteral("XABC")
-           << QStringLiteral("o'brien") << QStringLiteral("O'Brien Jr") << QStringLiteral("AxB") << QStringLiteral("A%B")
-           << QStringLiteral("1000") << QStringLiteral("100") << QStringLiteral("a\\\\") << QStringLiteral("x")
-           << QStringLiteral("xy") << QStringLiteral("a\\b") << QStringLiteral("[a-z]x") << QStringLiteral("b")
-           << QStringLiteral("");
+    values << QStringLiteral("ABC") << QStringLiteral("abc") << QStringLiteral("ABCD")
+           << QStringLiteral("XABC") << QStringLiteral("o'brien") << QStringLiteral("O'Brien Jr")
+           << QStringLiteral("AxB") << QStringLiteral("A%B") << QStringLiteral("1000")
+           << QStringLiteral("100") << QStringLiteral("a\\\\") << QStringLiteral("x") << QStringLiteral("xy")
+           << QStringLiteral("a\\b") << QStringLiteral("[a-z]x") << QStringLiteral("b") << QStringLiteral("");
     const QDate first(2020, 1, 1);
     int id = 0;
     for (const QString& v : values) {
@@ -111,10 +111,11 @@ void TestFilterDb::initTestCase() {
 
     fi->BeginTransaction();
     for (const TRow& r : rows) {
-        fi->Exec(QStringLiteral("INSERT INTO FILTERTEST (ID, VAL, D) VALUES (:ID, :VAL, :D)"),
-                 {{QStringLiteral("ID"), r.Id},
-                  {QStringLiteral("VAL"), r.Val ? QVariant(*r.Val) : QVariant(QMetaType::fromType<QString>())},
-                  {QStringLiteral("D"), r.Day ? QVariant(*r.Day) : QVariant(QMetaType::fromType<QDate>())}});
+        fi->Exec(
+            QStringLiteral("INSERT INTO FILTERTEST (ID, VAL, D) VALUES (:ID, :VAL, :D)"),
+            {{QStringLiteral("ID"), r.Id},
+             {QStringLiteral("VAL"), r.Val ? QVariant(*r.Val) : QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("D"), r.Day ? QVariant(*r.Day) : QVariant(QMetaType::fromType<QDate>())}});
     }
     fi->Commit();
     QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FILTERTEST")).toInt(), rows.size());
@@ -138,8 +139,9 @@ QList<int> TestFilterDb::Run(const TFilterList& list) {
 void TestFilterDb::stringConditionsSelectTheReferenceRows_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("value");
-    const QStringList values = HostileFilterValues() + QStringList{QStringLiteral("ABC"), QStringLiteral("a\\"),
-                                                                   QStringLiteral("O'Brien"), QStringLiteral("A_B")};
+    const QStringList values =
+        HostileFilterValues() + QStringList{QStringLiteral("ABC"), QStringLiteral("a\\"),
+                                            QStringLiteral("O'Brien"), QStringLiteral("A_B")};
     for (const char* mode : {"prefix", "exact", "contains", "list", "prefix or null"})
         for (int i = 0; i < values.size(); ++i)
             QTest::addRow("%s %d", mode, i) << QString::fromLatin1(mode) << values[i];
@@ -176,7 +178,9 @@ void TestFilterDb::stringConditionsSelectTheReferenceRows() {
     } else {
         f->SetMultipleValues(true);
         f->SetFieldString(fi->Dialect().QuoteLiteral(value) + QStringLiteral(", 'ABC'"));
-        expected = [&](const TRow& r) { return r.Val && (*r.Val == value || *r.Val == QLatin1String("ABC")); };
+        expected = [&](const TRow& r) {
+            return r.Val && (*r.Val == value || *r.Val == QLatin1String("ABC"));
+        };
     }
     QList<int> reference;
     for (const TRow& r : rows)
