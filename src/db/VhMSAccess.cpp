@@ -196,8 +196,20 @@ void TVhCustomMSQuery::SetOrderBy(const QString& orderBy) { SetSQL(SqlSetOrderBy
 void TVhCustomMSQuery::AddWhere(const QString& condition) { SetSQL(SqlAddWhere(FSQL, condition)); }
 
 void TVhCustomMSQuery::ExecSQL() {
-    QSqlQuery q = ExecStatement(FinalSQL(), Params().ValueMap());
-    FRowsAffected = q.numRowsAffected();
+    FRowsAffected = -1;
+    if (Params().Count() > 0) {
+        QSqlQuery q = ExecStatement(FinalSQL(), Params().ValueMap());
+        FRowsAffected = q.numRowsAffected();
+        return;
+    }
+    // Without parameters the statement runs unprepared, so it may be DDL.
+    TVhConnection& c = RawConnection();
+    try {
+        QSqlQuery q = VhExecDirect(c, FinalSQL());
+        FRowsAffected = q.numRowsAffected();
+    } catch (const EDatabaseError& e) {
+        RaiseWithName(e);
+    }
 }
 
 TVhMSQuery::TVhMSQuery(QObject* owner) : TVhCustomMSQuery(owner) {}

@@ -6,6 +6,20 @@
 #include "db/VhMSAccess.h"
 
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+QSqlQuery VhExecDirect(TVhConnection& connection, const QString& sql) {
+    const TVhTranslatedSql t = connection.Dialect().Translate(sql, connection.DatabaseName());
+    if (!t.paramNames.isEmpty())
+        throw EDatabaseError(QStringLiteral("The statement has parameters: %1").arg(t.paramNames.join(QStringLiteral(", "))));
+    for (const QString& database : t.databases)
+        connection.EnsureDatabaseAvailable(database);
+    QSqlQuery q(connection.Database());
+    if (!q.exec(t.text))
+        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    return q;
+}
 
 TVhSQLDatabase::TVhSQLDatabase(QObject* owner) : QObject(owner) {}
 
@@ -132,7 +146,7 @@ QString TVhSQLDatabase::DatabaseName() const {
 void TVhSQLDatabase::ExecSQL(const QString& sql) {
     TVhConnection& c = Connection();
     try {
-        c.Exec(sql);
+        VhExecDirect(c, sql);
     } catch (const EDatabaseError& e) {
         const QString name = objectName().isEmpty() ? QStringLiteral("TVhSQLDatabase") : objectName();
         throw EDatabaseError(name + QStringLiteral(": ") + e.Message(), e.NativeCode());

@@ -21,10 +21,16 @@
 #include <functional>
 #include <memory>
 
+class QSqlQuery;
 class TVhConnection;
 class TVhCustomConfigInfo;
 class TVhCustomDataSet;
 class TVhMSQuery;
+
+// Runs a statement without parameters unprepared (so that it may be DDL on
+// every back end): translated for the back end, other suite databases made
+// reachable.  Raises EDatabaseError with the database's message.
+QSqlQuery VhExecDirect(TVhConnection& connection, const QString& sql);
 
 struct TVhSQLDatabaseOptions {
     // The provider as it was given ("SQLOLEDB.1", or the name of a provider
@@ -87,7 +93,8 @@ public:
     // connection string while not connected.
     QString DatabaseName() const;
 
-    // Runs a statement that returns no rows (opens the connection when needed).
+    // Runs a statement that returns no rows, without parameters (opens the
+    // connection when needed).  Errors start with the connection's name.
     void ExecSQL(const QString& sql);
     // A new query on this connection, owned by `owner`.
     TVhMSQuery* CreateDataSet(QObject* owner);
