@@ -2,7 +2,10 @@
 
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
+#include "db/VhBackend.h"
 #include "db/VhDialect.h"
+#include "db/VhMSAccess.h"
+#include "db/VhSQLDatabase.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -1044,4 +1047,29 @@ QStringList TFilterList::ApplyFilterToSql(const QStringList& Lines, const TVhDia
 
 QStringList TFilterList::EmptyDataSetSql(const QStringList& Lines) const {
     return FilterConditionSqlLines(Lines, FEmptyDataSetCondition);
+}
+
+namespace {
+
+TVhMSQuery& ListQuery(TVhMSQuery* query) {
+    if (!query)
+        throw Exception(QStringLiteral("The filter list has no query to search."));
+    if (!query->Connection())
+        throw Exception(QStringLiteral("%1: the query has no database connection.").arg(query->Name()));
+    return *query;
+}
+
+} // namespace
+
+void TFilterList::ApplyFilter() {
+    TVhMSQuery& query = ListQuery(FDataSet);
+    const QStringList lines = ApplyFilterToSql(query.SQL(), query.Connection()->Connection().Dialect());
+    query.SetSQL(lines); // closes the query
+    query.Open();
+}
+
+void TFilterList::OpenEmptyDataSet() {
+    TVhMSQuery& query = ListQuery(FDataSet);
+    query.SetSQL(EmptyDataSetSql(query.SQL()));
+    query.Open();
 }

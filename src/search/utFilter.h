@@ -511,6 +511,18 @@ public:
     // The lines of a statement as OpenEmptyDataSet writes them.
     QStringList EmptyDataSetSql(const QStringList& Lines) const;
 
+    // Writes the condition and the row limit into the query's statement (in
+    // the dialect of the query's connection) and opens the query.  Raises
+    // Exception when there is no query or it has no connection, or when its
+    // statement has no WHERE line followed by a condition line; conversion
+    // errors of the filters (EConvertError) and database errors of opening
+    // reach the caller.  The statement is not changed when the condition
+    // cannot be made.
+    void ApplyFilter();
+    // Writes EmptyDataSetCondition after the WHERE line and opens the query.
+    void OpenEmptyDataSet();
+
+    // The query the list writes its condition into (not owned).
     TVhMSQuery* DataSet() const { return FDataSet; }
     void SetDataSet(TVhMSQuery* Value) { FDataSet = Value; }
     const QString& EntireDataSetCondition() const { return FEntireDataSetCondition; }

@@ -1,9 +1,13 @@
-// Search filters against a real database: every hostile value of the corpus,
-// through each kind of string condition, must select exactly the rows that a
-// reference predicate computed here selects; date ranges and the row limit
-// likewise.  Runs on SQLite and on PostgreSQL.
+// Search filters against a real database: ApplyFilter on a query over a small
+// table, where every hostile value of the corpus, through each kind of string
+// condition, must select exactly the rows that a reference predicate computed
+// here selects; date ranges, the row limit and the empty data set likewise;
+// errors leave the query's statement as it was.  Runs on SQLite and on
+// PostgreSQL.
 
 #include "core/utDateFormat.h"
+#include "db/VhMSAccess.h"
+#include "db/VhSQLDatabase.h"
 #include "search/utFilter.h"
 #include "support/tsBackend.h"
 #include "tsFilterCorpus.h"
@@ -69,16 +73,20 @@ private slots:
     void dateRangesSelectTheReferenceRows();
     void rowLimit();
     void emptyDataSet();
+    void errorsLeaveTheStatement();
 
 private:
     std::unique_ptr<TTestDatabases> dbs;
     std::unique_ptr<TVhConnection> fi;
+    std::unique_ptr<TVhSQLDatabase> db;
+    std::unique_ptr<TVhMSQuery> query;
     QList<TRow> rows;
     const QStringList Lines{QStringLiteral("SELECT ID"), QStringLiteral("FROM FILTERTEST"),
                             QStringLiteral("WHERE"), QStringLiteral("1 = 2"), QStringLiteral("ORDER BY ID")};
 
-    // The IDs the list's condition selects, in ID order.
-    QList<int> Run(const TFilterList& list);
+    // ApplyFilter on the list query; the IDs of its rows, in ID order.
+    QList<int> Run(TFilterList& list);
+    QList<int> QueryIds();
     bool CaseInsensitiveLike() const { return dbs->Backend() == TVhBackend::SQLite; }
 };
 
@@ -120,20 +128,40 @@ void TestFilterDb::initTestCase() {
     fi->Commit();
     QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FILTERTEST")).toInt(), rows.size());
     QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FILTERTEST WHERE VAL IS NULL")).toInt(), 1);
+
+    db = std::make_unique<TVhSQLDatabase>();
+    db->setObjectName(QStringLiteral("dbFI"));
+    db->SetConnectString(dbs->ConnectionString(QStringLiteral("FI")));
+    query = std::make_unique<TVhMSQuery>();
+    query->setObjectName(QStringLiteral("qryFilterTest"));
+    query->SetConnection(db.get());
 }
 
 void TestFilterDb::cleanupTestCase() {
+    query.reset();
+    db.reset();
     fi.reset();
     dbs.reset();
 }
 
-QList<int> TestFilterDb::Run(const TFilterList& list) {
-    const QStringList sql = list.ApplyFilterToSql(Lines, fi->Dialect());
-    QSqlQuery q = fi->Exec(sql.join(QLatin1Char('\n')));
+QList<int> TestFilterDb::QueryIds() {
     QList<int> ids;
-    while (q.next())
-        ids << q.value(0).toInt();
+    for (query->First(); !query->Eof(); query->Next())
+        ids << query->FieldByName(QStringLiteral("ID")).AsInteger();
     return ids;
+}
+
+QList<int> TestFilterDb::Run(TFilterList& list) {
+    query->SetSQL(Lines);
+    list.SetDataSet(query.get());
+    list.ApplyFilter();
+    if (!query->Active())
+        qFatal("ApplyFilter left the query closed");
+    // The statement keeps the condition and the limit in the program's form.
+    const QStringList sql = query->SQL();
+    if (sql.at(3) != list.FilterStr(db->Connection().Dialect()))
+        qFatal("the condition line is not the list's condition");
+    return QueryIds();
 }
 
 void TestFilterDb::stringConditionsSelectTheReferenceRows_data() {
@@ -241,11 +269,49 @@ void TestFilterDb::rowLimit() {
 
 void TestFilterDb::emptyDataSet() {
     TFilterList list;
-    QSqlQuery q = fi->Exec(list.EmptyDataSetSql(Lines).join(QLatin1Char('\n')));
-    QVERIFY(!q.next());
-    // A list without conditions selects every row.
+    list.SetDataSet(query.get());
+    const QStringList top{QStringLiteral("SELECT TOP 5 ID"), QStringLiteral("FROM FILTERTEST"),
+                          QStringLiteral("WHERE"), QStringLiteral("1 = 1"), QStringLiteral("ORDER BY ID")};
+    query->SetSQL(top);
     list.SetResultsLimit(0);
+    list.OpenEmptyDataSet();
+    QVERIFY(query->Active());
+    QCOMPARE(query->RecordCount(), 0);
+    QCOMPARE(query->SQL().at(0), QStringLiteral("SELECT TOP 5 ID")); // the first line is not touched
+    QCOMPARE(query->SQL().at(3), QStringLiteral("1 = 2"));
+    // A list without conditions selects every row.
     QCOMPARE(Run(list).size(), rows.size());
+    QCOMPARE(query->SQL().at(3), QStringLiteral("1 = 1"));
+}
+
+void TestFilterDb::errorsLeaveTheStatement() {
+    TFilterList list;
+    QVERIFY_THROWS_EXCEPTION(Exception, list.ApplyFilter()); // no query
+    TVhMSQuery loose;
+    loose.SetSQL(Lines);
+    list.SetDataSet(&loose);
+    QVERIFY_THROWS_EXCEPTION(Exception, list.OpenEmptyDataSet()); // no connection
+
+    // A value the filter refuses: the open query keeps its statement and rows.
+    auto* f = new TStringFilter(QStringLiteral("ID"));
+    f->SetUseQuotes(false);
+    f->SetEnabled(true);
+    list.Add(f);
+    f->SetFieldString(QStringLiteral("3"));
+    QCOMPARE(Run(list), QList<int>{3});
+    const QStringList before = query->SQL();
+    f->SetFieldString(QStringLiteral("3 OR 1=1"));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, list.ApplyFilter());
+    QCOMPARE(query->SQL(), before);
+    QVERIFY(query->Active());
+    QCOMPARE(QueryIds(), QList<int>{3});
+
+    // A statement without a WHERE line is refused as it is.
+    const QStringList noWhere{QStringLiteral("SELECT ID"), QStringLiteral("FROM FILTERTEST")};
+    query->SetSQL(noWhere);
+    f->SetFieldString(QStringLiteral("4"));
+    QVERIFY_THROWS_EXCEPTION(Exception, list.ApplyFilter());
+    QCOMPARE(query->SQL(), noWhere);
 }
 
 QTEST_GUILESS_MAIN(TestFilterDb)
