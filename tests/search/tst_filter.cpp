@@ -229,7 +229,7 @@ private slots:
 
     void listCondition_data();
     void listCondition();
-    void listConditionSpecExample();
+    void listConditionOfTheFiSearch();
 
     void stateOfOneFilter();
     void stateRoundTrip_data();
@@ -611,8 +611,8 @@ void TestFilter::listCondition() {
     QFETCH(QString, expected);
     TFilterList list;
     TBaseFilterList base;
-    for (const QString& spec : filters.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = spec.split(QLatin1Char('|'));
+    for (const QString& item : filters.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char('|'));
         const QString name = parts[0].section(QLatin1Char('='), 0, 0);
         const QString value = parts[0].section(QLatin1Char('='), 1).section(QLatin1Char('@'), 0, 0);
         const int group = parts[0].section(QLatin1Char('@'), 1).toInt();
@@ -633,7 +633,7 @@ void TestFilter::listCondition() {
     QCOMPARE(list.FilterStr(SqlServer()), expected.isEmpty() ? QStringLiteral("X = X") : expected);
 }
 
-void TestFilter::listConditionSpecExample() {
+void TestFilter::listConditionOfTheFiSearch() {
     TFiList fi;
     fi.fino->SetEnabled(true);
     fi.fino->SetFieldString(QStringLiteral("A"));
