@@ -1,0 +1,231 @@
+// The tables of the program's schema, one definition per table, grouped by
+// suite database.  To add a table: add its definition to the list below.  To
+// change a table that databases already hold: raise CurrentVersion, change
+// the definition and add a migration step that brings a database of the
+// previous version up to the new one (see VhSchemaMigrations at the end).
+//
+// Sizes are characters.  UNIQUEKEY (22) and its unique index are added by the
+// schema to every table that does not list them; tables list UNIQUEKEY where
+// its position among the columns matters.
+
+#include "db/VhSchema.h"
+
+namespace {
+
+constexpr int CurrentVersion = 1;
+
+TVhColumnDef Str(const char* name, int size, const char* label = nullptr) {
+    TVhColumnDef c;
+    c.name = QString::fromLatin1(name);
+    c.type = TVhColumnType::String;
+    c.size = size;
+    if (label)
+        c.displayLabel = QString::fromUtf8(label);
+    return c;
+}
+
+TVhColumnDef Col(const char* name, TVhColumnType type, const char* label = nullptr) {
+    TVhColumnDef c;
+    c.name = QString::fromLatin1(name);
+    c.type = type;
+    if (label)
+        c.displayLabel = QString::fromUtf8(label);
+    return c;
+}
+
+TVhColumnDef Memo(const char* name) {
+    return Col(name, TVhColumnType::Memo);
+}
+TVhColumnDef Int(const char* name, const char* label = nullptr) {
+    return Col(name, TVhColumnType::Integer, label);
+}
+TVhColumnDef Small(const char* name, const char* label = nullptr) {
+    return Col(name, TVhColumnType::SmallInt, label);
+}
+TVhColumnDef Date(const char* name, const char* label = nullptr) {
+    return Col(name, TVhColumnType::DateTime, label);
+}
+TVhColumnDef Bool(const char* name, const char* label = nullptr) {
+    return Col(name, TVhColumnType::Boolean, label);
+}
+
+// A boolean that is false unless set.
+TVhColumnDef BoolFalse(const char* name, const char* label = nullptr) {
+    TVhColumnDef c = Bool(name, label);
+    c.defaultValue = QStringLiteral("0");
+    return c;
+}
+
+TVhColumnDef NotNull(TVhColumnDef c) {
+    c.notNull = true;
+    return c;
+}
+
+TVhColumnDef UniqueKey(const char* label = nullptr) {
+    return Str("UNIQUEKEY", 22, label);
+}
+
+TVhIndexDef Ix(const char* name, QStringList columns) {
+    return {QString::fromLatin1(name), std::move(columns), false};
+}
+TVhIndexDef Ux(const char* name, QStringList columns) {
+    return {QString::fromLatin1(name), std::move(columns), true};
+}
+
+} // namespace
+
+QStringList VhSchemaDatabases() {
+    return {QStringLiteral("FI"),      QStringLiteral("CFG"),    QStringLiteral("EMPMAST"),
+            QStringLiteral("MNI"),     QStringLiteral("MOBILE"), QStringLiteral("CAD"),
+            QStringLiteral("OFFENSE"), QStringLiteral("ARREST"), QStringLiteral("MBI"),
+            QStringLiteral("MCT_WEB")};
+}
+
+int VhSchemaCurrentVersion() {
+    return CurrentVersion;
+}
+
+QList<TVhTableDef> VhSchemaTableDefinitions() {
+    return {
+        // --- CFG ----------------------------------------------------------------
+        // The connection registry: one row per program name.
+        {QStringLiteral("CFG"),
+         QStringLiteral("ConnectLib"),
+         {
+             NotNull(Str("ProgramID", 30)),
+             Str("ConnString", 1000),
+             Str("HelpFile", 255),
+             Str("LogFile", 255),
+             BoolFalse("UseInitial"),
+             UniqueKey(),
+         },
+         {
+             Ux("UX_ConnectLib_ProgramID", {"ProgramID"}),
+         }},
+
+        // --- FI -----------------------------------------------------------------
+        // One row per field-interview report.
+        {QStringLiteral("FI"),
+         QStringLiteral("FI"),
+         {
+             Str("FINO", 15),     Date("DATE"),          Str("TIME", 5),           Str("REASON", 4),
+             Bool("INTER"),       Bool("INTEL"),         Bool("SWARRANT"),         Bool("CRIMESTOP"),
+             Str("CADNO", 15),    Str("OFFNO", 5),       Str("OFFNAME", 40),       Str("OFFUNIT", 40),
+             Str("OFFPERNO", 15), Str("HOUSENU", 6),     Str("QUAD", 2),           Str("STREET", 30),
+             Str("HOUSESU", 5),   Str("CITY", 18),       Str("STATE", 2),          Str("ZIP", 5),
+             Str("COUNTY", 50),   Str("ZONE", 4),        Str("DISTGRID", 4),       Str("GEOSUB2", 4),
+             Str("GEOSUB3", 4),   Str("REPTAKER", 10),   Date("REPTAKERD"),        Str("REPTAKERT", 5),
+             Date("REPTAKERDE"),  Str("REPTAKERTE", 5),  BoolFalse("TRANSMITTED"), Date("XMITTED_ON"),
+             UniqueKey(),         Str("MOBILEFINO", 15), Bool("MNINOLINK"),
+         },
+         {
+             Ux("UX_FI_FINO", {"FINO"}),
+             Ix("IX_FI_DATE", {"DATE"}),
+             Ix("IX_FI_REASON", {"REASON"}),
+             Ix("IX_FI_OFFPERNO", {"OFFPERNO"}),
+             Ix("IX_FI_STREET", {"STREET"}),
+             Ix("IX_FI_HOUSENU", {"HOUSENU"}),
+             // Searches compare the house number without its leading blanks
+             // (the record window right-justifies it).
+             Ix("IX_FI_HOUSENU_LTRIM", {"LTRIM(HOUSENU)"}),
+             Ix("IX_FI_CADNO", {"CADNO"}),
+         }},
+
+        // One row per person on a report.
+        {QStringLiteral("FI"),
+         QStringLiteral("FI_PER"),
+         {
+             Str("FINO", 15, "FI Number"),
+             Str("KELDID", 15, "Mni No"),
+             Str("LNAME", 20, "Last Name"),
+             Str("FNAME", 15, "First Name"),
+             Str("MNAME", 15, "Middle Name"),
+             Str("TITLE", 5, "Title"),
+             Date("DOB"),
+             Str("APPROX_AGE", 5, "Approx Age"),
+             Str("RACE", 1, "Race"),
+             Str("SEX", 1, "Sex"),
+             BoolFalse("HISPANIC", "Hispanic"),
+             Int("Ethnicity"),
+             Str("HEIGHT", 5, "Height"),
+             Small("WEIGHT", "Weight"),
+             Str("HAIR", 3, "Hair"),
+             Str("EYES", 3, "Eyes"),
+             Str("SSN", 11),
+             Str("IDNO", 15, "ID Number"),
+             Str("IDSTATE", 2, "ID State"),
+             Str("IDTYPE", 5, "ID Type"),
+             Str("BIRTHPLACE", 30, "Birth Place"),
+             Str("NATION", 15, "Nation"),
+             Int("STATUS"),
+             Str("KELDIDBAK", 15),
+             Str("BEGIN", 10, "Begin"),
+             Str("END", 10, "End"),
+             UniqueKey("UniqueKey"),
+         },
+         {
+             Ix("IX_FI_PER_FINO", {"FINO"}),
+             Ix("IX_FI_PER_KELDID", {"KELDID"}),
+         }},
+
+        // The comments of a report.
+        {QStringLiteral("FI"),
+         QStringLiteral("FI_COM"),
+         {
+             Str("FINO", 15),
+             Memo("COMMENTS"),
+             UniqueKey(),
+         },
+         {
+             Ix("IX_FI_COM_FINO", {"FINO"}),
+         }},
+
+        // The FI module's transaction log (one row per logged event).
+        {QStringLiteral("FI"),
+         QStringLiteral("FI_LOG"),
+         {
+             Str("KEY1", 30),
+             Str("KEY2", 30),
+             Str("KEY3", 30),
+             Date("EVENT_DATE"),
+             Date("EVENT_TIME"),
+             Date("EVENT_STAMP"),
+             Small("EVENT"),
+             Str("EVENT_TABLE", 30),
+             Str("USER_ID", 30),
+             Str("USER_KEY", 15),
+             Memo("NOTE1"),
+             Memo("NOTE2"),
+             Memo("NOTE3"),
+             UniqueKey(),
+         },
+         {
+             Ix("IX_FI_LOG_KEY1", {"KEY1"}),
+         }},
+
+        // --- MOBILE -------------------------------------------------------------
+        // The settings of a mobile workstation (one row).
+        {QStringLiteral("MOBILE"),
+         QStringLiteral("CFGMobile"),
+         {
+             Str("USERNAME", 10, "USERNAME"),
+             Str("AGENCYNAME", 40, "AGENCY NAME"),
+             Str("AGENCYABBREV", 4, "AGENCY ABBREVIATION"),
+             Str("AREA", 10, "GEO AREA"),
+             Str("SUB1", 10, "GEO SUB1"),
+             Str("SUB2", 10, "GEO SUB2"),
+             Str("SUB3", 10, "GEO SUB3"),
+             Str("CALLNO", 5, "CALL NUM"),
+             UniqueKey(),
+         },
+         {}},
+    };
+}
+
+// Migration steps, in order of version.  Version 1 is the first version that
+// is kept in SchemaVersion; a step to version N changes a database of version
+// N - 1, for example:
+//   {2, "FI: MOBILEFINO index", [](TVhSchemaUpgrade& u) { u.CreateIndex("FI", "IX_FI_MOBILEFINO"); }},
+QList<TVhMigration> VhSchemaMigrations() {
+    return {};
+}
