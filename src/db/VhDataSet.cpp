@@ -4,6 +4,7 @@
 #include "db/VhBackend.h"
 #include "db/VhRecordLock.h"
 #include "db/VhSQLDatabase.h"
+#include "db/VhSchema.h"
 
 #include <QIODevice>
 #include <QSqlDriver>
@@ -864,7 +865,35 @@ struct TVhCustomDataSet::TColumnMeta {
     TVhFieldType type = TVhFieldType::Unknown;
     int size = 0;
     bool updateColumn = false;
+    QString label;
 };
+
+namespace {
+TVhFieldType fieldTypeOf(TVhColumnType type) {
+    switch (type) {
+    case TVhColumnType::String: return TVhFieldType::String;
+    case TVhColumnType::Memo: return TVhFieldType::Memo;
+    case TVhColumnType::Integer: return TVhFieldType::Integer;
+    case TVhColumnType::SmallInt: return TVhFieldType::SmallInt;
+    case TVhColumnType::BigInt: return TVhFieldType::BigInt;
+    case TVhColumnType::Boolean: return TVhFieldType::Boolean;
+    case TVhColumnType::DateTime: return TVhFieldType::DateTime;
+    case TVhColumnType::Float: return TVhFieldType::Float;
+    case TVhColumnType::Blob: return TVhFieldType::Blob;
+    }
+    return TVhFieldType::Unknown;
+}
+
+// The program's schema entry of a column, or nullptr for tables it does not
+// define.  It gives what the back ends cannot tell: which integers are
+// booleans, the sizes of strings on SQLite, display labels and the spelling
+// of names that PostgreSQL reports in lower case.
+const TVhColumnDef* schemaColumn(const QString& database, const QString& table, const QString& column) {
+    if (table.isEmpty() || column.isEmpty())
+        return nullptr;
+    return TVhSchema::Instance().Column(database, table, column);
+}
+} // namespace
 
 namespace {
 // The columns of a table as the driver reports them (upper-case names).
@@ -931,6 +960,7 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
         if (it.kind == TVhSqlSelectItem::Star && isUpdQualifier(it.qualifier))
             starOfUpdateTable = true;
 
+    const QString updDatabase = upd.database.isEmpty() ? connection.DatabaseName() : upd.database.toUpper();
     sqlite3_stmt* stmt = connection.Backend() == TVhBackend::SQLite ? sqliteStatement(query) : nullptr;
     // Columns of the update table, for the back ends that do not say where a
     // result column comes from.
@@ -966,11 +996,17 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
                 fromUpd = starOfUpdateTable;
         }
         QString originTable;
+        QString originColumn;
+        QString originDatabase;
         if (stmt) {
             const char* ot = sqlite3_column_table_name(stmt, i);
             const char* oc = sqlite3_column_origin_name(stmt, i);
+            const char* od = sqlite3_column_database_name(stmt, i);
             originTable = ot ? QString::fromUtf8(ot) : QString();
-            const QString originColumn = oc ? QString::fromUtf8(oc) : QString();
+            originColumn = oc ? QString::fromUtf8(oc) : QString();
+            originDatabase = od ? QString::fromUtf8(od).toUpper() : QString();
+            if (originDatabase == QLatin1String("MAIN"))
+                originDatabase = connection.DatabaseName();
             fromUpd = fromUpd && originTable.compare(upd.name, Qt::CaseInsensitive) == 0 &&
                       originColumn.compare(m.name, Qt::CaseInsensitive) == 0;
             if (!item && !originColumn.isEmpty() && originColumn.compare(m.name, Qt::CaseInsensitive) == 0)
@@ -992,6 +1028,20 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
             type = typeFromDriver(rec.field(i), size);
         m.type = type;
         m.size = size;
+
+        const TVhColumnDef* def = nullptr;
+        if (m.updateColumn)
+            def = schemaColumn(updDatabase, upd.name, m.name);
+        else if (!originTable.isEmpty())
+            def = schemaColumn(originDatabase, originTable, originColumn);
+        if (def) {
+            m.type = fieldTypeOf(def->type);
+            m.size = def->type == TVhColumnType::String ? def->size : 0;
+            if (m.name.compare(def->name, Qt::CaseInsensitive) == 0) {
+                m.name = def->name;
+                m.label = def->displayLabel;
+            }
+        }
     }
 
     // Fields: declared data fields first when there are any, else the columns in order.
@@ -1036,6 +1086,7 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
         auto f = std::unique_ptr<TVhField>(new TVhField(this, m.name, m.type, m.size, TVhFieldKind::Data));
         f->FColumn = col;
         f->FUpdateColumn = m.updateColumn;
+        f->FDisplayLabel = m.label;
         byColumn[size_t(col)] = f.get();
         TVhField* raw = f.get();
         FDynamic.push_back(std::move(f));

@@ -5,6 +5,7 @@
 #include "core/utFilterExpr.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
+#include "db/VhSchema.h"
 #include "support/tsBackend.h"
 #include "tsRecordingLockProvider.h"
 
@@ -70,6 +71,8 @@ private slots:
     void noLockWithoutUniqueKeyOrWhenSwitchedOff();
     void isLocked();
 
+    void schemaTablesGiveTypesLabelsAndNames();
+
 private:
     std::unique_ptr<TVhMSQuery> Query(const QString& sql = kPersonSql, const QString& name = QStringLiteral("qryPerson"));
     QVariant Scalar(const QString& sql, const QVariantMap& params = {}) { return raw->ExecScalar(sql, params); }
@@ -85,6 +88,13 @@ void TestDataSets::initTestCase() {
     SetShortDateFormat(QStringLiteral("M/d/yyyy"));
     dbs = std::make_unique<TTestDatabases>(QStringList{QStringLiteral("FI"), QStringLiteral("CFG")});
     raw = dbs->Connect(QStringLiteral("FI"));
+    TVhSchema::Instance().CreateOrUpgrade(*raw, QStringLiteral("FI"));
+    auto cfg = dbs->Connect(QStringLiteral("CFG"));
+    cfg->ExecNative(QStringLiteral("CREATE TABLE CfgChoices (ChoiceID INTEGER, GroupID INTEGER, LongDescr VARCHAR(75), "
+                                   "UNIQUEKEY VARCHAR(22))"));
+    cfg->Exec(QStringLiteral("INSERT INTO CfgChoices (ChoiceID, GroupID, LongDescr, UNIQUEKEY) "
+                             "VALUES (7, 53, 'Witness', 'CH7')"));
+    cfg.reset();
     const QString boolType = IsPostgres() ? QStringLiteral("SMALLINT") : QStringLiteral("BOOLEAN");
     raw->ExecNative(QStringLiteral("CREATE TABLE PERSON (UNIQUEKEY VARCHAR(22) NOT NULL, NAME VARCHAR(20), "
                                    "CITY VARCHAR(18), AGE INTEGER CHECK (AGE IS NULL OR AGE >= 0), ACTIVE %1, "
@@ -1182,6 +1192,71 @@ void TestDataSets::isLocked() {
     auto empty = Query("SELECT * FROM PERSON WHERE 1 = 2");
     empty->Open();
     QVERIFY(!empty->IsLocked());
+}
+
+// --- the program's tables ------------------------------------------------------
+
+void TestDataSets::schemaTablesGiveTypesLabelsAndNames() {
+    raw->Exec(QStringLiteral("DELETE FROM FI_PER"));
+    raw->Exec(QStringLiteral("DELETE FROM FI"));
+    // The header query of the FI module, with a new report.
+    auto fi = Query(QStringLiteral("SELECT * FROM FI WHERE FINO LIKE :FINo"), QStringLiteral("tblFI"));
+    fi->ParamByName("FINo").SetAsString("ABC24FIR000001");
+    fi->Open();
+    QVERIFY(fi->IsEmpty());
+    QCOMPARE(fi->FieldByName("fino").FieldName(), QStringLiteral("FINO"));
+    QCOMPARE(fi->FieldByName("FINO").Size(), 15);
+    QCOMPARE(fi->FieldByName("INTER").DataType(), TVhFieldType::Boolean);
+    QCOMPARE(fi->FieldByName("DATE").DataType(), TVhFieldType::DateTime);
+    QCOMPARE(fi->UpdatingTable(), QStringLiteral("FI"));
+    fi->Append();
+    fi->FieldByName("FINO").SetAsString("ABC24FIR000001");
+    fi->FieldByName("UNIQUEKEY").SetAsString("FIKEY1");
+    fi->FieldByName("INTER").SetAsBoolean(true);
+    fi->FieldByName("DATE").SetAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    fi->Post();
+    fi->Close();
+    fi->Open();
+    QCOMPARE(fi->RecordCount(), 1);
+    QCOMPARE(fi->FieldByName("INTER").Value(), QVariant(true));
+    QCOMPARE(fi->FieldByName("TRANSMITTED").Value(), QVariant(false));  // the column's default
+    QVERIFY(fi->FieldByName("MNINOLINK").IsNull());
+    QCOMPARE(Scalar("SELECT INTER FROM FI WHERE FINO = 'ABC24FIR000001'").toInt(), 1);
+
+    // The persons query of the FI module: a join into another suite database.
+    raw->Exec(QStringLiteral("INSERT INTO FI_PER (FINO, LNAME, HISPANIC, STATUS, [BEGIN], UNIQUEKEY) "
+                             "VALUES ('ABC24FIR000001', 'Adams', 1, 7, 'b', 'PK1')"));
+    auto per = Query(QStringLiteral(
+        "SELECT p.[BEGIN], p.FINO, p.KELDID, p.LNAME, p.FNAME, p.MNAME, p.TITLE, p.DOB, p.APPROX_AGE, p.RACE, "
+        "p.SEX, p.HISPANIC, p.HEIGHT, p.WEIGHT, p.HAIR, p.EYES, p.SSN, p.IDNO, p.IDSTATE, p.IDTYPE, "
+        "p.BIRTHPLACE, p.NATION, p.KELDIDBAK, p.[END], p.UNIQUEKEY, p.STATUS, p.Ethnicity, "
+        "c.LongDescr AS StatusDesc FROM FI.dbo.FI_PER AS p LEFT OUTER JOIN CFG.dbo.CfgChoices AS c "
+        "ON p.STATUS = c.ChoiceID WHERE FINO LIKE :FINO"), QStringLiteral("tblFiPer"));
+    per->ParamByName("FINO").SetAsString("ABC24FIR000001");
+    per->SetOrderBy("FINO");
+    per->Open();
+    QCOMPARE(per->UpdatingTable(), QStringLiteral("FI_PER"));
+    QCOMPARE(per->FieldCount(), 28);
+    QCOMPARE(per->Fields(0)->FieldName(), QStringLiteral("BEGIN"));
+    QCOMPARE(per->FieldByName("LNAME").DisplayLabel(), QStringLiteral("Last Name"));
+    QCOMPARE(per->FieldByName("FINO").DisplayLabel(), QStringLiteral("FI Number"));
+    QCOMPARE(per->FieldByName("Ethnicity").FieldName(), QStringLiteral("Ethnicity"));
+    QCOMPARE(per->FieldByName("HISPANIC").DataType(), TVhFieldType::Boolean);
+    QVERIFY(per->FieldByName("HISPANIC").AsBoolean());
+    QCOMPARE(per->FieldByName("WEIGHT").DataType(), TVhFieldType::SmallInt);
+    QCOMPARE(per->FieldByName("StatusDesc").AsString(), QStringLiteral("Witness"));
+    QVERIFY(per->FieldByName("StatusDesc").ReadOnly());
+    QVERIFY(!per->FieldByName("StatusDesc").IsUpdateColumn());
+    TRecordingLockScope locks(dbs->Backend());
+    per->Edit();
+    per->FieldByName("LNAME").SetAsString("Adamski");
+    per->FieldByName("END").SetAsString("e");
+    per->Post();
+    QCOMPARE(locks->calls, (QStringList{"Take FI.FI_PER.PK1", "Release FI.FI_PER.PK1"}));
+    QCOMPARE(Scalar("SELECT LNAME FROM FI_PER WHERE UNIQUEKEY = 'PK1'").toString(), QStringLiteral("Adamski"));
+    QCOMPARE(Scalar("SELECT [END] FROM FI_PER WHERE UNIQUEKEY = 'PK1'").toString(), QStringLiteral("e"));
+    per->RefreshRecord();
+    QCOMPARE(per->FieldByName("StatusDesc").AsString(), QStringLiteral("Witness"));
 }
 
 QTEST_GUILESS_MAIN(TestDataSets)
