@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 // ---------------------------------------------------------------------------
@@ -65,8 +66,43 @@ void TVhDateEdit::StartFromToday() {
     setSelectedSection(currentSection());
 }
 
+// The text with a year of at most two significant digits ("24", "0024", and
+// the "0000" the edit makes of "00") written as a year of the hundred years
+// from TwoDigitYearStart, when the result is a date in the display format.
+void TVhDateEdit::ExpandTwoDigitYear() {
+    if (hasAcceptableInput() || !displayFormat().contains(QLatin1String("yyyy")))
+        return;
+    const QString text = lineEdit()->text().trimmed();
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    for (auto it = digits.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString run = m.captured();
+        if (run.size() > 4 || run.toInt() >= 100)
+            continue;
+        int year = 1900 + run.toInt();
+        while (year < FTwoDigitYearStart)
+            year += 100;
+        while (year >= FTwoDigitYearStart + 100)
+            year -= 100;
+        QString candidate = text;
+        candidate.replace(m.capturedStart(), m.capturedLength(), QString::number(year));
+        const QDate d = QDate::fromString(candidate, displayFormat());
+        if (d.isValid() && d.year() == year) {
+            setDate(d);
+            return;
+        }
+    }
+}
+
+void TVhDateEdit::focusOutEvent(QFocusEvent* event) {
+    ExpandTwoDigitYear();
+    QDateEdit::focusOutEvent(event);
+}
+
 void TVhDateEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        ExpandTwoDigitYear();
     const bool erase = key == Qt::Key_Delete || key == Qt::Key_Backspace;
     if (IsEmpty()) {
         const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;

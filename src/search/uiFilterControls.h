@@ -16,7 +16,10 @@
 // TVhDateEdit is a date edit with a calendar button and an empty state: it
 // starts empty, shows nothing while empty, and is emptied by Clear() or by
 // Delete/Backspace while its whole text is selected.  Typing a digit, a step
-// key or opening the calendar in an empty edit starts from today's date.
+// key or opening the calendar in an empty edit starts from today's date.  A
+// year typed with two digits is read, when the edit is left or Enter is
+// pressed, as a year of the hundred years from TwoDigitYearStart (1930 to
+// 2029 unless changed).
 
 #include "search/utFilter.h"
 
@@ -39,6 +42,9 @@ public:
     // An invalid date empties the edit.
     void SetDate(const QDate& date);
 
+    int TwoDigitYearStart() const { return FTwoDigitYearStart; }
+    void SetTwoDigitYearStart(int year) { FTwoDigitYearStart = year; }
+
 signals:
     // The edit was emptied or got a date.
     void EmptyChanged(bool empty);
@@ -46,10 +52,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool FWasEmpty = true;
+    int FTwoDigitYearStart = 1930;
     void StartFromToday();
+    void ExpandTwoDigitYear();
     void NotifyEmpty();
 };
 

@@ -40,6 +40,8 @@ private slots:
     void checkBoxes();
     void dateEditEmptyState();
     void dateEditTyping();
+    void dateEditTwoDigitYears_data();
+    void dateEditTwoDigitYears();
     void dateRangeThroughEdits();
     void widgetFreedBeforeFilter();
 };
@@ -207,6 +209,42 @@ void TestFilterControls::dateEditTyping() {
     QCOMPARE(edit.Date().year(), 2024);
     QCOMPARE(edit.Date().month(), 3);
     QCOMPARE(edit.Date().day(), 15);
+}
+
+void TestFilterControls::dateEditTwoDigitYears_data() {
+    QTest::addColumn<QString>("year"); // typed into the year of 1/5/2020
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("24, leaving") << "24" << false << QDate(2024, 1, 5);
+    QTest::newRow("29, Enter") << "29" << true << QDate(2029, 1, 5);
+    QTest::newRow("30") << "30" << false << QDate(1930, 1, 5);
+    QTest::newRow("99") << "99" << true << QDate(1999, 1, 5);
+    QTest::newRow("00") << "00" << false << QDate(2000, 1, 5);
+    QTest::newRow("four digits") << "1776" << false << QDate(1776, 1, 5);
+}
+
+void TestFilterControls::dateEditTwoDigitYears() {
+    QFETCH(QString, year);
+    QFETCH(bool, enter);
+    QFETCH(QDate, date);
+    QWidget window;
+    auto* edit = new TVhDateEdit(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    edit->SetDate(QDate(2020, 1, 5));
+    edit->setCurrentSection(QDateTimeEdit::YearSection);
+    edit->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(edit, year);
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        other->setFocus();
+    QCOMPARE(edit->Date(), date);
+    QVERIFY(edit->hasAcceptableInput());
 }
 
 void TestFilterControls::dateRangeThroughEdits() {
