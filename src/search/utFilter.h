@@ -14,7 +14,9 @@
 // wildcards; every other character of it matches itself on every back end
 // (the dialect escapes the characters its LIKE would otherwise treat as
 // special, and adds its ESCAPE clause when it escaped one).  A filter whose
-// UseQuotes is false accepts only a number.
+// UseQuotes is false accepts only a number.  FieldName, FormatMask and the
+// condition prefix and suffix are the program's own SQL text and are written
+// as they are.
 //
 // Controls are bound through the small interfaces below, so the logic stays
 // free of widgets; uiFilterControls.h has the implementations for Qt widgets.
