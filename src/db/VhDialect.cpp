@@ -373,6 +373,14 @@ QString TVhDialect::FunctionName(const QString&) const { return QString(); }
 
 // --- SQL Server ---------------------------------------------------------------
 
+QString TVhSqlServerDialect::QuoteLiteral(const QString& value) const {
+    const QString quoted = TVhDialect::QuoteLiteral(value);
+    for (QChar c : value)
+        if (c.unicode() > 0x7F)
+            return QLatin1Char('N') + quoted;
+    return quoted;
+}
+
 QString TVhSqlServerDialect::QuoteIdentifier(const QString& name) const { return BracketIdentifier(name); }
 
 QString TVhSqlServerDialect::EscapeLike(const QString& value) const {

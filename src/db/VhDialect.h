@@ -73,6 +73,8 @@ class TVhSqlServerDialect final : public TVhDialect {
 public:
     TVhBackend Backend() const override { return TVhBackend::SQLServer; }
     QString DriverName() const override { return QStringLiteral("QODBC"); }
+    // N'...' when the value has characters outside ASCII, so the server keeps them.
+    QString QuoteLiteral(const QString& value) const override;
     QString QuoteIdentifier(const QString& name) const override;
     QString EscapeLike(const QString& value) const override;
     QString LikeEscapeClause() const override { return QString(); }

@@ -161,6 +161,8 @@ void TestDialect::literals_data() {
     QTest::newRow("quote sqlite") << TVhBackend::SQLite << "quote" << "'O''Brien \\ x'";
     QTest::newRow("quote pg") << TVhBackend::PostgreSQL << "quote" << "'O''Brien \\ x'";
     QTest::newRow("quote sqlserver") << TVhBackend::SQLServer << "quote" << "'O''Brien \\ x'";
+    QTest::newRow("unicode sqlserver") << TVhBackend::SQLServer << "quote-unicode" << "N'M\u00fcller'";
+    QTest::newRow("unicode sqlite") << TVhBackend::SQLite << "quote-unicode" << "'M\u00fcller'";
     QTest::newRow("date sqlite") << TVhBackend::SQLite << "date" << "'2024-03-05 00:00:00'";
     QTest::newRow("date pg") << TVhBackend::PostgreSQL << "date" << "TIMESTAMP '2024-03-05 00:00:00'";
     QTest::newRow("date sqlserver") << TVhBackend::SQLServer << "date" << "'20240305'";
@@ -176,6 +178,8 @@ void TestDialect::literals() {
     const TVhDialect& d = DialectFor(backend);
     if (kind == QLatin1String("quote"))
         QCOMPARE(d.QuoteLiteral(QStringLiteral("O'Brien \\ x")), expected);
+    else if (kind == QLatin1String("quote-unicode"))
+        QCOMPARE(d.QuoteLiteral(QStringLiteral("M\u00fcller")), expected);
     else if (kind == QLatin1String("date"))
         QCOMPARE(d.DateLiteral(QDate(2024, 3, 5)), expected);
     else
