@@ -51,31 +51,38 @@ int digits(QStringView s, int from, int count) {
     return v;
 }
 
+struct TIsoParts {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    bool Midnight() const { return h == 0 && mi == 0 && sec == 0 && ms == 0; }
+};
+
 // "yyyy-MM-dd", "yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss[.zzz]" (or with 'T').
-bool parseIsoDateTime(QStringView s, QDateTime& out) {
+bool parseIsoParts(QStringView s, TIsoParts& p) {
     if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
         return false;
-    const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
-    if (y < 0 || mo < 0 || d < 0)
+    p.y = digits(s, 0, 4);
+    p.mo = digits(s, 5, 2);
+    p.d = digits(s, 8, 2);
+    if (p.y < 0 || p.mo < 0 || p.d < 0)
         return false;
-    int h = 0, mi = 0, sec = 0, ms = 0;
+    p.h = p.mi = p.sec = p.ms = 0;
     if (s.size() > 10) {
         if ((s[10] != u' ' && s[10] != u'T') || s.size() < 16 || s[13] != u':')
             return false;
-        h = digits(s, 11, 2);
-        mi = digits(s, 14, 2);
-        if (h < 0 || mi < 0)
+        p.h = digits(s, 11, 2);
+        p.mi = digits(s, 14, 2);
+        if (p.h < 0 || p.mi < 0)
             return false;
         int i = 16;
         if (s.size() >= 19 && s[16] == u':') {
-            sec = digits(s, 17, 2);
-            if (sec < 0)
+            p.sec = digits(s, 17, 2);
+            if (p.sec < 0)
                 return false;
             i = 19;
             if (s.size() > 19 && s[19] == u'.') {
                 int scale = 100;
                 for (i = 20; i < s.size() && digit(s[i]) >= 0; ++i) {
-                    ms += digit(s[i]) * scale;
+                    p.ms += digit(s[i]) * scale;
                     scale /= 10;
                 }
             }
@@ -83,12 +90,21 @@ bool parseIsoDateTime(QStringView s, QDateTime& out) {
         if (i != s.size())
             return false;
     }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec, ms);
+    return true;
+}
+
+bool partsToDateTime(const TIsoParts& p, QDateTime& out) {
+    const QDate date(p.y, p.mo, p.d);
+    const QTime time(p.h, p.mi, p.sec, p.ms);
     if (!date.isValid() || !time.isValid())
         return false;
     out = QDateTime(date, time);
     return true;
+}
+
+bool parseIsoDateTime(QStringView s, QDateTime& out) {
+    TIsoParts p;
+    return parseIsoParts(s, p) && partsToDateTime(p, out);
 }
 
 QDateTime textToDateTime(const QString& text, bool& ok) {
@@ -645,12 +661,23 @@ struct TVhCustomDataSet::TConverter {
     bool trim = false;
     QString lastText;     // DateTime: the last text converted, and its value
     QVariant lastValue;
+    // String: the last distinct values of a column with few different
+    // values (codes, states, cities) are shared by the rows that hold them,
+    // so the buffer keeps one copy.  Columns where this rarely helps stop
+    // trying after a while.
+    static constexpr int kRecent = 4;
+    QString recent[kRecent];
+    int next = 0;
+    int tried = 0;
+    int shared = 0;
+    bool share = true;
 };
 
 TVhCustomDataSet::TVhCustomDataSet(QObject* owner)
     : QObject(owner), FParams([this] { return Name(); }) {}
 
 TVhCustomDataSet::~TVhCustomDataSet() {
+    FreeRows();
     if (FConnection)
         FConnection->UnregisterDataSet(this);
 }
@@ -714,20 +741,41 @@ QString TVhCustomDataSet::UpdatingTable() const {
 }
 
 QVariant* TVhCustomDataSet::Row(int slot) const {
-    return FChunks[size_t(slot / kChunkRows)].get() + size_t(slot % kChunkRows) * size_t(FColumns);
+    return FChunks[size_t(slot / kChunkRows)] + size_t(slot % kChunkRows) * size_t(FColumns);
 }
 
-int TVhCustomDataSet::NewSlot() {
-    if (FSlotCount % kChunkRows == 0)
-        FChunks.emplace_back(new QVariant[size_t(kChunkRows) * size_t(qMax(FColumns, 1))]);
+// A new row; its values are constructed by the caller when `construct` is
+// false (the fetch builds them in place from the query).
+int TVhCustomDataSet::NewSlot(bool construct) {
+    if (FSlotCount % kChunkRows == 0) {
+        const size_t bytes = sizeof(QVariant) * size_t(kChunkRows) * size_t(qMax(FColumns, 1));
+        FChunks.push_back(static_cast<QVariant*>(::operator new(bytes)));
+    }
     FCalcValid.push_back(0);
-    return FSlotCount++;
+    const int slot = FSlotCount++;
+    if (construct) {
+        QVariant* row = Row(slot);
+        for (int c = 0; c < FColumns; ++c)
+            new (row + c) QVariant();
+    }
+    return slot;
 }
 
-void TVhCustomDataSet::ClearBuffer() {
+void TVhCustomDataSet::FreeRows() {
+    for (int slot = 0; slot < FSlotCount; ++slot) {
+        QVariant* row = Row(slot);
+        for (int c = 0; c < FColumns; ++c)
+            row[c].~QVariant();
+    }
+    for (QVariant* chunk : FChunks)
+        ::operator delete(chunk);
     FChunks.clear();
     FSlotCount = 0;
     FCalcValid.clear();
+}
+
+void TVhCustomDataSet::ClearBuffer() {
+    FreeRows();
     FRows.clear();
     FView.clear();
     FPos = -1;
@@ -739,124 +787,165 @@ void TVhCustomDataSet::ClearBuffer() {
     ++FGeneration;
 }
 
+// Converts a fetched value (not null) to the stored form of its field, in place.
+void TVhCustomDataSet::ConvertFetched(QVariant& v, TConverter& cv) {
+    const int id = v.typeId();
+    switch (cv.kind) {
+    case TConverter::AsIs:
+        return;
+    case TConverter::Text:
+        if (id != QMetaType::QString)
+            v = v.toString();
+        return;
+    case TConverter::String: {
+        if (id != QMetaType::QString)
+            v = v.toString();
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (cv.trim && !s.isEmpty() && s.back() == u' ') {
+            QString t = s;
+            trimRightBlanks(t);
+            v = std::move(t);
+        }
+        if (!cv.share)
+            return;
+        const QString& text = *static_cast<const QString*>(v.constData());
+        ++cv.tried;
+        for (const QString& r : cv.recent) {
+            if (r.size() == text.size() && r == text) {
+                ++cv.shared;
+                if (!r.isSharedWith(text))
+                    v = QVariant(r);
+                return;
+            }
+        }
+        cv.recent[cv.next] = text;
+        cv.next = (cv.next + 1) % TConverter::kRecent;
+        if (cv.tried == 512 && cv.shared < cv.tried / 2) {
+            cv.share = false;
+            for (QString& r : cv.recent)
+                r.clear();
+        }
+        return;
+    }
+    case TConverter::Integer:
+        if (id == QMetaType::Int)
+            return;
+        if (id == QMetaType::LongLong) {
+            const qlonglong x = *static_cast<const qlonglong*>(v.constData());
+            if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max())
+                v = QVariant(int(x));
+            return;
+        }
+        {
+            bool ok = false;
+            const qlonglong x = v.toLongLong(&ok);
+            if (ok)
+                v = x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max() ? QVariant(int(x))
+                                                                                               : QVariant(x);
+        }
+        return;
+    case TConverter::BigInt:
+        if (id != QMetaType::LongLong)
+            v = QVariant(v.toLongLong());
+        return;
+    case TConverter::Boolean:
+        if (id == QMetaType::Bool)
+            return;
+        if (id == QMetaType::LongLong) {
+            v = QVariant(*static_cast<const qlonglong*>(v.constData()) != 0);
+        } else if (id == QMetaType::Int) {
+            v = QVariant(*static_cast<const int*>(v.constData()) != 0);
+        } else if (isNumericType(id)) {
+            v = QVariant(v.toLongLong() != 0);
+        } else {
+            bool ok = false;
+            const bool b = textToBool(v.toString(), ok);
+            if (ok)
+                v = QVariant(b);
+        }
+        return;
+    case TConverter::DateTime:
+        if (id == QMetaType::QString) {
+            // SQLite's text.  Making a local date-time is the costly part:
+            // dates without a time (most of the program's) are made once per
+            // day, others once per repeated text.
+            const QString& s = *static_cast<const QString*>(v.constData());
+            TIsoParts p;
+            QDateTime dt;
+            if (s == cv.lastText && cv.lastValue.isValid()) {
+                v = cv.lastValue;
+            } else if (parseIsoParts(s, p) && p.Midnight()) {
+                const QDate date(p.y, p.mo, p.d);
+                const qint64 day = date.toJulianDay();
+                auto it = FMidnights.constFind(day);
+                if (it == FMidnights.constEnd()) {
+                    if (FMidnights.size() > 20000)
+                        FMidnights.clear();
+                    it = FMidnights.insert(day, date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : v);
+                }
+                v = *it;
+            } else if (partsToDateTime(p, dt) || parseIsoDateTime(s, dt)) {
+                cv.lastText = s;
+                cv.lastValue = QVariant(dt);
+                v = cv.lastValue;
+            } else if (s.isEmpty()) {
+                v = QVariant();
+            } else {
+                bool ok = false;
+                const QDateTime other = textToDateTime(s, ok);
+                if (ok)
+                    v = QVariant(other);
+            }
+        } else if (id == QMetaType::QDate) {
+            v = QVariant(QDateTime(v.toDate(), QTime(0, 0)));
+        }
+        return;
+    case TConverter::Float:
+        if (id != QMetaType::Double)
+            v = QVariant(v.toDouble());
+        return;
+    case TConverter::Bytes:
+        if (id != QMetaType::QByteArray)
+            v = QVariant(v.toByteArray());
+        return;
+    }
+}
+
 void TVhCustomDataSet::ConvertRow(QSqlQuery& query, QVariant* row) {
     for (int c = 0; c < FDataColumns; ++c) {
-        QVariant v = query.value(c);
-        QVariant& dst = row[c];
-        if (v.isNull()) {
-            dst = QVariant();
-            continue;
-        }
-        TConverter& cv = FConverters[size_t(c)];
-        const int id = v.typeId();
-        switch (cv.kind) {
-        case TConverter::AsIs:
-        case TConverter::Text:
-            dst = std::move(v);
-            break;
-        case TConverter::String:
-            if (id != QMetaType::QString) {
-                dst = v.toString();
-            } else if (cv.trim) {
-                const QString& s = *static_cast<const QString*>(v.constData());
-                if (!s.isEmpty() && s.back() == u' ') {
-                    QString t = s;
-                    trimRightBlanks(t);
-                    dst = std::move(t);
-                } else {
-                    dst = std::move(v);
-                }
-            } else {
-                dst = std::move(v);
-            }
-            break;
-        case TConverter::Integer:
-            if (id == QMetaType::Int) {
-                dst = std::move(v);
-            } else {
-                bool ok = false;
-                const qlonglong x = v.toLongLong(&ok);
-                if (!ok)
-                    dst = std::move(v);
-                else if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max())
-                    dst = QVariant(int(x));
-                else
-                    dst = QVariant(x);
-            }
-            break;
-        case TConverter::BigInt:
-            if (id == QMetaType::LongLong)
-                dst = std::move(v);
-            else
-                dst = QVariant(v.toLongLong());
-            break;
-        case TConverter::Boolean:
-            if (id == QMetaType::Bool) {
-                dst = std::move(v);
-            } else if (isNumericType(id)) {
-                dst = QVariant(v.toLongLong() != 0);
-            } else {
-                bool ok = false;
-                const bool b = textToBool(v.toString(), ok);
-                dst = ok ? QVariant(b) : std::move(v);
-            }
-            break;
-        case TConverter::DateTime:
-            if (id == QMetaType::QDateTime) {
-                dst = std::move(v);
-            } else if (id == QMetaType::QString) {
-                const QString& s = *static_cast<const QString*>(v.constData());
-                if (s == cv.lastText && cv.lastValue.isValid()) {
-                    dst = cv.lastValue;
-                } else {
-                    QDateTime dt;
-                    if (parseIsoDateTime(s, dt)) {
-                        cv.lastText = s;
-                        cv.lastValue = QVariant(dt);
-                        dst = cv.lastValue;
-                    } else if (s.isEmpty()) {
-                        dst = QVariant();
-                    } else {
-                        bool ok = false;
-                        const QDateTime other = textToDateTime(s, ok);
-                        dst = ok ? QVariant(other) : std::move(v);
-                    }
-                }
-            } else if (id == QMetaType::QDate) {
-                dst = QVariant(QDateTime(v.toDate(), QTime(0, 0)));
-            } else {
-                dst = std::move(v);
-            }
-            break;
-        case TConverter::Float:
-            if (id == QMetaType::Double)
-                dst = std::move(v);
-            else
-                dst = QVariant(v.toDouble());
-            break;
-        case TConverter::Bytes:
-            if (id == QMetaType::QByteArray)
-                dst = std::move(v);
-            else
-                dst = QVariant(v.toByteArray());
-            break;
-        }
+        row[c] = query.value(c);
+        if (!row[c].isNull())
+            ConvertFetched(row[c], FConverters[size_t(c)]);
     }
 }
 
 void TVhCustomDataSet::FetchAll(QSqlQuery& query) {
+    TConverter* converters = FConverters.data();
     while (query.next()) {
-        const int slot = NewSlot();
-        ConvertRow(query, Row(slot));
+        // Values are built in place, each converted to its field's type.
+        const int slot = NewSlot(false);
+        QVariant* row = Row(slot);
+        for (int c = 0; c < FDataColumns; ++c)
+            new (row + c) QVariant(query.value(c));
+        for (int c = FDataColumns; c < FColumns; ++c)
+            new (row + c) QVariant();
+        for (int c = 0; c < FDataColumns; ++c)
+            if (!row[c].isNull())
+                ConvertFetched(row[c], converters[c]);
         FRows.push_back(slot);
     }
     if (query.lastError().isValid())
         DatabaseError(query.lastError().text());
     query.finish();
-    // The cache of the last date text is only useful within one fetch.
+    // The caches of converted dates are only kept for one fetch.
+    FMidnights.clear();
     for (TConverter& cv : FConverters) {
         cv.lastText.clear();
         cv.lastValue = QVariant();
+        for (QString& r : cv.recent)
+            r.clear();
+        cv.tried = cv.shared = cv.next = 0;
+        cv.share = cv.kind == TConverter::String;
     }
 }
 
@@ -1124,7 +1213,7 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
             cv.kind = TConverter::String;
             cv.trim = FOptions.TrimVarChar;
             break;
-        case TVhFieldType::Memo: cv.kind = TConverter::String; break;
+        case TVhFieldType::Memo: cv.kind = TConverter::Text; break;
         case TVhFieldType::Integer:
         case TVhFieldType::SmallInt: cv.kind = TConverter::Integer; break;
         case TVhFieldType::BigInt: cv.kind = TConverter::BigInt; break;
@@ -1249,9 +1338,7 @@ void TVhCustomDataSet::Refresh() {
     if (query.record().count() != FDataColumns)
         DatabaseError(QStringLiteral("The statement returned other columns than before; close and open the data set."));
     ResetStarted();
-    FChunks.clear();
-    FSlotCount = 0;
-    FCalcValid.clear();
+    FreeRows();
     FRows.clear();
     FView.clear();
     ++FGeneration;
@@ -1878,7 +1965,7 @@ void TVhCustomDataSet::BeginInsertAppend(bool append) {
         BeforeInsert(*this);
     if (BeforeScroll)
         BeforeScroll(*this);
-    const int slot = NewSlot();
+    const int slot = NewSlot(true);
     int viewIndex;
     int rowsIndex;
     if (append || FView.empty() || FPos < 0) {

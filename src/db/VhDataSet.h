@@ -464,8 +464,10 @@ private:
 
     // record buffer
     QVariant* Row(int slot) const;
-    int NewSlot();
+    int NewSlot(bool construct);
+    void FreeRows();
     void ClearBuffer();
+    void ConvertFetched(QVariant& value, TConverter& converter);
     void FetchAll(QSqlQuery& query);
     void ConvertRow(QSqlQuery& query, QVariant* row);
     void SetupFields(QSqlQuery& query, TVhConnection& connection, const QString& statement);
@@ -520,6 +522,7 @@ private:
     std::vector<std::unique_ptr<TVhField>> FDynamic;   // made at open
     QHash<QString, TVhField*> FFieldIndex;            // upper-case name -> field
     std::vector<TConverter> FConverters;              // one per result column
+    QHash<qint64, QVariant> FMidnights;               // fetch: day -> the date at midnight
     int FDataColumns = 0;
     int FColumns = 0;
     int FCalcFieldCount = 0;
@@ -529,7 +532,7 @@ private:
     QString FUpdateColumnsKey;          // connect count and table of that cache
 
     // buffer: rows in chunks; a slot is a row's fixed place
-    std::vector<std::unique_ptr<QVariant[]>> FChunks;
+    std::vector<QVariant*> FChunks;  // raw memory; FSlotCount rows are constructed
     int FSlotCount = 0;
     std::vector<unsigned char> FCalcValid;  // per slot
     std::vector<int> FRows;                 // all records in order (slots)
