@@ -41,23 +41,28 @@ namespace {
 
 struct TWalk {
     qint64 nsecs = 0;
-    qint64 openNsecs = 0;   // data set: of which opening (fetching and converting)
-    qint64 closeNsecs = 0;  // data set: closing (freeing the buffer), not in nsecs
+    qint64 openNsecs = 0;  // data set: of which opening (fetching and converting)
+    qint64 closeNsecs = 0; // data set: closing (freeing the buffer), not in nsecs
     qint64 rows = 0;
-    qint64 values = 0;  // non-null values seen (both walks must agree)
+    qint64 values = 0; // non-null values seen (both walks must agree)
 };
 
 void Fill(TVhConnection& c, int rows) {
     const QString sql = QStringLiteral(
-        "INSERT INTO FI (FINO, [DATE], [TIME], REASON, INTER, INTEL, SWARRANT, CRIMESTOP, CADNO, OFFNO, OFFNAME, "
-        "OFFUNIT, OFFPERNO, HOUSENU, QUAD, STREET, HOUSESU, CITY, STATE, ZIP, COUNTY, [ZONE], DISTGRID, GEOSUB2, "
-        "GEOSUB3, REPTAKER, REPTAKERD, REPTAKERT, REPTAKERDE, REPTAKERTE, TRANSMITTED, XMITTED_ON, UNIQUEKEY, "
+        "INSERT INTO FI (FINO, [DATE], [TIME], REASON, INTER, INTEL, SWARRANT, CRIMESTOP, CADNO, OFFNO, "
+        "OFFNAME, "
+        "OFFUNIT, OFFPERNO, HOUSENU, QUAD, STREET, HOUSESU, CITY, STATE, ZIP, COUNTY, [ZONE], DISTGRID, "
+        "GEOSUB2, "
+        "GEOSUB3, REPTAKER, REPTAKERD, REPTAKERT, REPTAKERDE, REPTAKERTE, TRANSMITTED, XMITTED_ON, "
+        "UNIQUEKEY, "
         "MOBILEFINO, MNINOLINK) VALUES (:FINO, :D, :T, :REASON, :INTER, :INTEL, :SW, :CS, :CADNO, :OFFNO, "
-        ":OFFNAME, :OFFUNIT, :OFFPERNO, :HOUSENU, :QUAD, :STREET, :HOUSESU, :CITY, :STATE, :ZIP, :COUNTY, :ZONE, "
+        ":OFFNAME, :OFFUNIT, :OFFPERNO, :HOUSENU, :QUAD, :STREET, :HOUSESU, :CITY, :STATE, :ZIP, :COUNTY, "
+        ":ZONE, "
         ":DISTGRID, :GEOSUB2, :GEOSUB3, :REPTAKER, :RD, :RT, :RDE, :RTE, :TR, :XO, :UK, :MF, :ML)");
     static const char* streets[] = {"MAIN ST", "ELM AVE", "OAK DR", "MARKET ST", "RIVER RD", "HIGHLAND BLVD"};
     static const char* cities[] = {"SPRINGFIELD", "SHELBYVILLE", "OGDENVILLE", "CAPITAL CITY"};
-    static const char* officers[] = {"SMITH, JOHN", "JONES, MARY", "GARCIA, LUIS", "NGUYEN, ANH", "BROWN, PAT"};
+    static const char* officers[] = {"SMITH, JOHN", "JONES, MARY", "GARCIA, LUIS", "NGUYEN, ANH",
+                                     "BROWN, PAT"};
     static const char* reasons[] = {"007", "001", "005", "002", "003", "006", "004", "008"};
     QRandomGenerator rnd(42);
     const QDate base(2015, 1, 1);
@@ -69,23 +74,45 @@ void Fill(TVhConnection& c, int rows) {
     const QVariant nullText = QVariant(QMetaType::fromType<QString>());
     for (int i = 0; i < rows; ++i) {
         const QDateTime when(base.addDays(i % 3000), QTime(0, 0));
-        const QString time = QStringLiteral("%1:%2").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        const QString time =
+            QStringLiteral("%1:%2").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
         const int type = i % 3;
         const bool transmitted = i % 7 == 0;
         const QVariantList values = {
             QStringLiteral("ABC%1FIR%2").arg(15 + i / 20000).arg(i, 6, 10, QLatin1Char('0')),
-            d.BindValue(when), time, QString::fromLatin1(reasons[i % 8]), type == 0 ? 1 : 0, type == 1 ? 1 : 0,
-            type == 2 ? 1 : 0, i % 11 == 0 ? 1 : 0, QStringLiteral("CAD%1").arg(i * 7 % 100000),
-            QStringLiteral("%1").arg(100 + i % 50), QString::fromLatin1(officers[i % 5]),
-            QStringLiteral("PATROL %1").arg(i % 4 + 1), QStringLiteral("P%1").arg(1000 + i % 50),
-            QStringLiteral("%1").arg(rnd.bounded(1, 9999), 6), i % 5 == 0 ? QStringLiteral("N") : QString(),
-            QString::fromLatin1(streets[i % 6]), i % 9 == 0 ? QStringLiteral("APT 2") : nullText,
-            QString::fromLatin1(cities[i % 4]), QStringLiteral("IL"), QStringLiteral("62701"),
-            QStringLiteral("SANGAMON"), QStringLiteral("%1").arg(i % 9 + 1, 4), QStringLiteral("D%1").arg(i % 12),
-            nullText, nullText, QStringLiteral("CLERK%1").arg(i % 3), d.BindValue(when), time,
-            i % 4 == 0 ? d.BindValue(when.addDays(3)) : nullDate, i % 4 == 0 ? QStringLiteral("10:15") : nullText,
-            transmitted ? 1 : 0, transmitted ? d.BindValue(when.addDays(1)) : nullDate,
-            UniqueKeyFromGuid(QUuid::createUuidV5(QUuid(), QString::number(i))), nullText,
+            d.BindValue(when),
+            time,
+            QString::fromLatin1(reasons[i % 8]),
+            type == 0 ? 1 : 0,
+            type == 1 ? 1 : 0,
+            type == 2 ? 1 : 0,
+            i % 11 == 0 ? 1 : 0,
+            QStringLiteral("CAD%1").arg(i * 7 % 100000),
+            QStringLiteral("%1").arg(100 + i % 50),
+            QString::fromLatin1(officers[i % 5]),
+            QStringLiteral("PATROL %1").arg(i % 4 + 1),
+            QStringLiteral("P%1").arg(1000 + i % 50),
+            QStringLiteral("%1").arg(rnd.bounded(1, 9999), 6),
+            i % 5 == 0 ? QStringLiteral("N") : QString(),
+            QString::fromLatin1(streets[i % 6]),
+            i % 9 == 0 ? QStringLiteral("APT 2") : nullText,
+            QString::fromLatin1(cities[i % 4]),
+            QStringLiteral("IL"),
+            QStringLiteral("62701"),
+            QStringLiteral("SANGAMON"),
+            QStringLiteral("%1").arg(i % 9 + 1, 4),
+            QStringLiteral("D%1").arg(i % 12),
+            nullText,
+            nullText,
+            QStringLiteral("CLERK%1").arg(i % 3),
+            d.BindValue(when),
+            time,
+            i % 4 == 0 ? d.BindValue(when.addDays(3)) : nullDate,
+            i % 4 == 0 ? QStringLiteral("10:15") : nullText,
+            transmitted ? 1 : 0,
+            transmitted ? d.BindValue(when.addDays(1)) : nullDate,
+            UniqueKeyFromGuid(QUuid::createUuidV5(QUuid(), QString::number(i))),
+            nullText,
             i % 13 == 0 ? 1 : 0};
         for (int v = 0; v < values.size(); ++v)
             q.bindValue(v, values[v]);
@@ -163,7 +190,7 @@ bool Run(const QString& label, const QString& connStr, int rows, int runs) {
     TWalk set, plain;
     std::vector<double> ratios;
     qint64 bestClose = std::numeric_limits<qint64>::max();
-    WalkPlain(c);  // warm the caches once
+    WalkPlain(c); // warm the caches once
     for (int r = 0; r < runs; ++r) {
         plain = WalkPlain(c);
         set = WalkDataSet(db);
@@ -172,8 +199,8 @@ bool Run(const QString& label, const QString& connStr, int rows, int runs) {
         bestClose = std::min(bestClose, set.closeNsecs);
         ratios.push_back(double(set.nsecs) / double(plain.nsecs));
         std::printf("  run %d: data set %7.1f ms (open %.1f, walk %.1f; close %.1f), plain %7.1f ms\n", r + 1,
-                    set.nsecs / 1e6, set.openNsecs / 1e6, (set.nsecs - set.openNsecs) / 1e6, set.closeNsecs / 1e6,
-                    plain.nsecs / 1e6);
+                    set.nsecs / 1e6, set.openNsecs / 1e6, (set.nsecs - set.openNsecs) / 1e6,
+                    set.closeNsecs / 1e6, plain.nsecs / 1e6);
         std::fflush(stdout);
     }
     const double ratio = double(bestSet) / double(bestPlain);
@@ -181,7 +208,8 @@ bool Run(const QString& label, const QString& connStr, int rows, int runs) {
     std::sort(ratios.begin(), ratios.end());
     std::printf("  best: data set %.1f ms (open and walk; closing %.1f ms more), plain QSqlQuery %.1f ms\n",
                 bestSet / 1e6, bestClose / 1e6, bestPlain / 1e6);
-    std::printf("  ratio of the best times %.2f, median ratio of the runs %.2f\n", ratio, ratios[ratios.size() / 2]);
+    std::printf("  ratio of the best times %.2f, median ratio of the runs %.2f\n", ratio,
+                ratios[ratios.size() / 2]);
     if (set.rows != plain.rows || set.values != plain.values) {
         std::printf("  MISMATCH: the two walks read different data\n");
         return false;
@@ -196,7 +224,8 @@ QString PostgresAdmin() {
     if (qEnvironmentVariableIsEmpty("FI_TEST_PG_HOST"))
         return QString();
     return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=postgres;User ID=%3")
-        .arg(qEnvironmentVariable("FI_TEST_PG_HOST"), qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432")),
+        .arg(qEnvironmentVariable("FI_TEST_PG_HOST"),
+             qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432")),
              qEnvironmentVariable("FI_TEST_PG_USER", QStringLiteral("postgres")));
 }
 
@@ -220,8 +249,9 @@ int main(int argc, char** argv) {
     try {
         if (backend == QLatin1String("all") || backend == QLatin1String("sqlite")) {
             QTemporaryDir dir;
-            ok = Run(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=%1/FI.db").arg(dir.path()),
-                     rows, runs) && ok;
+            ok = Run(QStringLiteral("SQLite"),
+                     QStringLiteral("Provider=SQLite;Data Source=%1/FI.db").arg(dir.path()), rows, runs) &&
+                 ok;
         }
         if (backend == QLatin1String("all") || backend == QLatin1String("postgres")) {
             const QString admin = PostgresAdmin();
@@ -234,7 +264,8 @@ int main(int argc, char** argv) {
                     a->ExecNative(QStringLiteral("CREATE DATABASE %1").arg(name));
                 }
                 QString conn = admin;
-                conn.replace(QRegularExpression(QStringLiteral("Database=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+                conn.replace(QRegularExpression(QStringLiteral("Database=[^;]*"),
+                                                QRegularExpression::CaseInsensitiveOption),
                              QStringLiteral("Database=") + name);
                 {
                     auto c = TVhConnection::Open(conn);

@@ -129,9 +129,11 @@ QDateTime textToDateTime(const QString& text, bool& ok) {
 bool textToBool(const QString& text, bool& ok) {
     const QString t = text.trimmed().toUpper();
     ok = true;
-    if (t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("YES") || t == QLatin1String("Y"))
+    if (t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("YES") ||
+        t == QLatin1String("Y"))
         return true;
-    if (t == QLatin1String("FALSE") || t == QLatin1String("F") || t == QLatin1String("NO") || t == QLatin1String("N"))
+    if (t == QLatin1String("FALSE") || t == QLatin1String("F") || t == QLatin1String("NO") ||
+        t == QLatin1String("N"))
         return false;
     bool num = false;
     const double d = t.toDouble(&num);
@@ -190,15 +192,23 @@ QString displayText(const QVariant& v, TVhFieldType type) {
 QMetaType metaTypeOf(TVhFieldType type) {
     switch (type) {
     case TVhFieldType::String:
-    case TVhFieldType::Memo: return QMetaType::fromType<QString>();
+    case TVhFieldType::Memo:
+        return QMetaType::fromType<QString>();
     case TVhFieldType::Integer:
-    case TVhFieldType::SmallInt: return QMetaType::fromType<int>();
-    case TVhFieldType::BigInt: return QMetaType::fromType<qlonglong>();
-    case TVhFieldType::Boolean: return QMetaType::fromType<bool>();
-    case TVhFieldType::DateTime: return QMetaType::fromType<QDateTime>();
-    case TVhFieldType::Float: return QMetaType::fromType<double>();
-    case TVhFieldType::Blob: return QMetaType::fromType<QByteArray>();
-    case TVhFieldType::Unknown: break;
+    case TVhFieldType::SmallInt:
+        return QMetaType::fromType<int>();
+    case TVhFieldType::BigInt:
+        return QMetaType::fromType<qlonglong>();
+    case TVhFieldType::Boolean:
+        return QMetaType::fromType<bool>();
+    case TVhFieldType::DateTime:
+        return QMetaType::fromType<QDateTime>();
+    case TVhFieldType::Float:
+        return QMetaType::fromType<double>();
+    case TVhFieldType::Blob:
+        return QMetaType::fromType<QByteArray>();
+    case TVhFieldType::Unknown:
+        break;
     }
     return QMetaType();
 }
@@ -235,11 +245,12 @@ TVhFieldType typeFromDeclared(const QString& declared, int& size) {
         return TVhFieldType::SmallInt;
     if (t.contains(QLatin1String("INT")))
         return TVhFieldType::Integer;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")) ||
-        t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")) || t.contains(QLatin1String("MONEY")))
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+        t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("NUMERIC")) ||
+        t.contains(QLatin1String("DECIMAL")) || t.contains(QLatin1String("MONEY")))
         return TVhFieldType::Float;
-    if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY")) || t.contains(QLatin1String("IMAGE")) ||
-        t.contains(QLatin1String("BYTEA")))
+    if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY")) ||
+        t.contains(QLatin1String("IMAGE")) || t.contains(QLatin1String("BYTEA")))
         return TVhFieldType::Blob;
     return TVhFieldType::Unknown;
 }
@@ -248,28 +259,36 @@ TVhFieldType typeFromDeclared(const QString& declared, int& size) {
 TVhFieldType typeFromDriver(const QSqlField& f, int& size) {
     size = 0;
     switch (f.metaType().id()) {
-    case QMetaType::Bool: return TVhFieldType::Boolean;
+    case QMetaType::Bool:
+        return TVhFieldType::Boolean;
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar: return TVhFieldType::SmallInt;
+    case QMetaType::UChar:
+        return TVhFieldType::SmallInt;
     case QMetaType::Int:
-    case QMetaType::UInt: return TVhFieldType::Integer;
+    case QMetaType::UInt:
+        return TVhFieldType::Integer;
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::ULong: return TVhFieldType::BigInt;
+    case QMetaType::ULong:
+        return TVhFieldType::BigInt;
     case QMetaType::Double:
-    case QMetaType::Float: return TVhFieldType::Float;
+    case QMetaType::Float:
+        return TVhFieldType::Float;
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-    case QMetaType::QTime: return TVhFieldType::DateTime;
-    case QMetaType::QByteArray: return TVhFieldType::Blob;
+    case QMetaType::QTime:
+        return TVhFieldType::DateTime;
+    case QMetaType::QByteArray:
+        return TVhFieldType::Blob;
     case QMetaType::QString:
         size = f.length() > 0 && f.length() < 1000000 ? f.length() : 0;
         return TVhFieldType::String;
-    default: return TVhFieldType::Unknown;
+    default:
+        return TVhFieldType::Unknown;
     }
 }
 
@@ -291,27 +310,42 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 QString FieldTypeName(TVhFieldType type) {
     switch (type) {
-    case TVhFieldType::Unknown: return QStringLiteral("Unknown");
-    case TVhFieldType::String: return QStringLiteral("String");
-    case TVhFieldType::Memo: return QStringLiteral("Memo");
-    case TVhFieldType::Integer: return QStringLiteral("Integer");
-    case TVhFieldType::SmallInt: return QStringLiteral("SmallInt");
-    case TVhFieldType::BigInt: return QStringLiteral("BigInt");
-    case TVhFieldType::Boolean: return QStringLiteral("Boolean");
-    case TVhFieldType::DateTime: return QStringLiteral("DateTime");
-    case TVhFieldType::Float: return QStringLiteral("Float");
-    case TVhFieldType::Blob: return QStringLiteral("Blob");
+    case TVhFieldType::Unknown:
+        return QStringLiteral("Unknown");
+    case TVhFieldType::String:
+        return QStringLiteral("String");
+    case TVhFieldType::Memo:
+        return QStringLiteral("Memo");
+    case TVhFieldType::Integer:
+        return QStringLiteral("Integer");
+    case TVhFieldType::SmallInt:
+        return QStringLiteral("SmallInt");
+    case TVhFieldType::BigInt:
+        return QStringLiteral("BigInt");
+    case TVhFieldType::Boolean:
+        return QStringLiteral("Boolean");
+    case TVhFieldType::DateTime:
+        return QStringLiteral("DateTime");
+    case TVhFieldType::Float:
+        return QStringLiteral("Float");
+    case TVhFieldType::Blob:
+        return QStringLiteral("Blob");
     }
     return QString();
 }
 
 QString DataSetStateName(TVhDataSetState state) {
     switch (state) {
-    case TVhDataSetState::Inactive: return QStringLiteral("Inactive");
-    case TVhDataSetState::Browse: return QStringLiteral("Browse");
-    case TVhDataSetState::Edit: return QStringLiteral("Edit");
-    case TVhDataSetState::Insert: return QStringLiteral("Insert");
-    case TVhDataSetState::CalcFields: return QStringLiteral("CalcFields");
+    case TVhDataSetState::Inactive:
+        return QStringLiteral("Inactive");
+    case TVhDataSetState::Browse:
+        return QStringLiteral("Browse");
+    case TVhDataSetState::Edit:
+        return QStringLiteral("Edit");
+    case TVhDataSetState::Insert:
+        return QStringLiteral("Insert");
+    case TVhDataSetState::CalcFields:
+        return QStringLiteral("CalcFields");
     }
     return QString();
 }
@@ -319,7 +353,9 @@ QString DataSetStateName(TVhDataSetState state) {
 // ===========================================================================
 // TVhField
 
-TVhCustomDataSet* TVhField::LookupDataSet() const { return FLookupDataSet; }
+TVhCustomDataSet* TVhField::LookupDataSet() const {
+    return FLookupDataSet;
+}
 
 void TVhField::SetDisplayLabel(const QString& label) {
     FDisplayLabel = label;
@@ -338,7 +374,9 @@ void TVhField::SetVisible(bool visible) {
         FDataSet->ResetFinished();
 }
 
-const QVariant& TVhField::Value() const { return FDataSet->ActiveValue(*this); }
+const QVariant& TVhField::Value() const {
+    return FDataSet->ActiveValue(*this);
+}
 
 QString TVhField::AsString() const {
     const QVariant& v = Value();
@@ -428,7 +466,9 @@ QByteArray TVhField::AsBytes() const {
     return v.toString().toUtf8();
 }
 
-QString TVhField::DisplayText() const { return displayText(Value(), FDataType); }
+QString TVhField::DisplayText() const {
+    return displayText(Value(), FDataType);
+}
 
 QVariant TVhField::OldValue() const {
     if (FKind == TVhFieldKind::Data && FDataSet->State() == TVhDataSetState::Edit &&
@@ -446,11 +486,16 @@ void TVhField::SaveToStream(QIODevice& stream) const {
                                  .arg(FDataSet->Name(), FFieldName, stream.errorString()));
 }
 
-void TVhField::SetValue(const QVariant& value) { FDataSet->SetFieldValue(*this, value); }
+void TVhField::SetValue(const QVariant& value) {
+    FDataSet->SetFieldValue(*this, value);
+}
 
-void TVhField::SetAsString(const QString& value) { SetValue(QVariant(value)); }
+void TVhField::SetAsString(const QString& value) {
+    SetValue(QVariant(value));
+}
 
-QVariant TVhField::ConvertValue(const QVariant& value, TVhFieldType type, int size, const QString& fieldName) {
+QVariant TVhField::ConvertValue(const QVariant& value, TVhFieldType type, int size,
+                                const QString& fieldName) {
     Q_UNUSED(fieldName);
     if (!value.isValid() || value.isNull())
         return QVariant();
@@ -459,8 +504,9 @@ QVariant TVhField::ConvertValue(const QVariant& value, TVhFieldType type, int si
     switch (type) {
     case TVhFieldType::String:
     case TVhFieldType::Memo: {
-        QString s = id == QMetaType::Bool ? (value.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
-                                          : value.toString();
+        QString s = id == QMetaType::Bool
+                        ? (value.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
+                        : value.toString();
         if (type == TVhFieldType::String && size > 0 && s.size() > size)
             s.truncate(size);
         return s;
@@ -472,7 +518,8 @@ QVariant TVhField::ConvertValue(const QVariant& value, TVhFieldType type, int si
         if (id == QMetaType::Bool) {
             r = value.toBool() ? 1 : 0;
         } else if (isNumericType(id)) {
-            r = (id == QMetaType::Double || id == QMetaType::Float) ? qRound64(value.toDouble()) : value.toLongLong();
+            r = (id == QMetaType::Double || id == QMetaType::Float) ? qRound64(value.toDouble())
+                                                                    : value.toLongLong();
         } else {
             const QString t = value.toString().trimmed();
             if (t.isEmpty())
@@ -625,7 +672,8 @@ TVhParam& TVhParams::ParamByName(const QString& name) const {
                          QStringLiteral("Parameter '%1' not found.").arg(name));
 }
 
-TVhParam& TVhParams::CreateParam(TVhFieldType type, const QString& name, TVhParamDirection direction, int size) {
+TVhParam& TVhParams::CreateParam(TVhFieldType type, const QString& name, TVhParamDirection direction,
+                                 int size) {
     FItems.push_back(std::make_unique<TVhParam>(name, type, direction, size));
     return *FItems.back();
 }
@@ -659,7 +707,7 @@ struct TVhCustomDataSet::TConverter {
     enum Kind : unsigned char { AsIs, String, Text, Integer, BigInt, Boolean, DateTime, Float, Bytes };
     Kind kind = AsIs;
     bool trim = false;
-    QString lastText;     // DateTime: the last text converted, and its value
+    QString lastText; // DateTime: the last text converted, and its value
     QVariant lastValue;
     // String: the last distinct values of a column with few different
     // values (codes, states, cities) are shared by the rows that hold them,
@@ -673,8 +721,7 @@ struct TVhCustomDataSet::TConverter {
     bool share = true;
 };
 
-TVhCustomDataSet::TVhCustomDataSet(QObject* owner)
-    : QObject(owner), FParams([this] { return Name(); }) {}
+TVhCustomDataSet::TVhCustomDataSet(QObject* owner) : QObject(owner), FParams([this] { return Name(); }) {}
 
 TVhCustomDataSet::~TVhCustomDataSet() {
     FreeRows();
@@ -697,7 +744,9 @@ void TVhCustomDataSet::RaiseWithName(const EDatabaseError& e) const {
     throw EDatabaseError(prefix + e.Message(), e.NativeCode());
 }
 
-TVhSQLDatabase* TVhCustomDataSet::Connection() const { return FConnection; }
+TVhSQLDatabase* TVhCustomDataSet::Connection() const {
+    return FConnection;
+}
 
 void TVhCustomDataSet::SetConnection(TVhSQLDatabase* connection) {
     if (connection == FConnection)
@@ -728,11 +777,14 @@ QSqlQuery TVhCustomDataSet::ExecStatement(const QString& sql, const QVariantMap&
     }
 }
 
-QSqlQuery TVhCustomDataSet::ExecuteSelect(TVhConnection&, const QString& statement, const QVariantMap& params) {
+QSqlQuery TVhCustomDataSet::ExecuteSelect(TVhConnection&, const QString& statement,
+                                          const QVariantMap& params) {
     return ExecStatement(statement, params);
 }
 
-TVhSqlTableRef TVhCustomDataSet::ResolveUpdateTable() const { return SqlUpdateTable(SelectStatement()); }
+TVhSqlTableRef TVhCustomDataSet::ResolveUpdateTable() const {
+    return SqlUpdateTable(SelectStatement());
+}
 
 QString TVhCustomDataSet::UpdatingTable() const {
     if (Active())
@@ -840,8 +892,9 @@ void TVhCustomDataSet::ConvertFetched(QVariant& v, TConverter& cv) {
             bool ok = false;
             const qlonglong x = v.toLongLong(&ok);
             if (ok)
-                v = x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max() ? QVariant(int(x))
-                                                                                               : QVariant(x);
+                v = x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max()
+                        ? QVariant(int(x))
+                        : QVariant(x);
         }
         return;
     case TConverter::BigInt:
@@ -960,15 +1013,24 @@ struct TVhCustomDataSet::TColumnMeta {
 namespace {
 TVhFieldType fieldTypeOf(TVhColumnType type) {
     switch (type) {
-    case TVhColumnType::String: return TVhFieldType::String;
-    case TVhColumnType::Memo: return TVhFieldType::Memo;
-    case TVhColumnType::Integer: return TVhFieldType::Integer;
-    case TVhColumnType::SmallInt: return TVhFieldType::SmallInt;
-    case TVhColumnType::BigInt: return TVhFieldType::BigInt;
-    case TVhColumnType::Boolean: return TVhFieldType::Boolean;
-    case TVhColumnType::DateTime: return TVhFieldType::DateTime;
-    case TVhColumnType::Float: return TVhFieldType::Float;
-    case TVhColumnType::Blob: return TVhFieldType::Blob;
+    case TVhColumnType::String:
+        return TVhFieldType::String;
+    case TVhColumnType::Memo:
+        return TVhFieldType::Memo;
+    case TVhColumnType::Integer:
+        return TVhFieldType::Integer;
+    case TVhColumnType::SmallInt:
+        return TVhFieldType::SmallInt;
+    case TVhColumnType::BigInt:
+        return TVhFieldType::BigInt;
+    case TVhColumnType::Boolean:
+        return TVhFieldType::Boolean;
+    case TVhColumnType::DateTime:
+        return TVhFieldType::DateTime;
+    case TVhColumnType::Float:
+        return TVhFieldType::Float;
+    case TVhColumnType::Blob:
+        return TVhFieldType::Blob;
     }
     return TVhFieldType::Unknown;
 }
@@ -1066,7 +1128,8 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
             item = &items[i];
         } else {
             for (const TVhSqlSelectItem& it : items)
-                if (it.kind != TVhSqlSelectItem::Star && it.outputName.compare(driverName, Qt::CaseInsensitive) == 0) {
+                if (it.kind != TVhSqlSelectItem::Star &&
+                    it.outputName.compare(driverName, Qt::CaseInsensitive) == 0) {
                     item = &it;
                     break;
                 }
@@ -1080,7 +1143,8 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
         if (!upd.IsEmpty()) {
             if (item)
                 fromUpd = item->kind == TVhSqlSelectItem::Column &&
-                          item->column.compare(m.name, Qt::CaseInsensitive) == 0 && isUpdQualifier(item->qualifier);
+                          item->column.compare(m.name, Qt::CaseInsensitive) == 0 &&
+                          isUpdQualifier(item->qualifier);
             else
                 fromUpd = starOfUpdateTable;
         }
@@ -1145,7 +1209,8 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
         anyDeclaredData = true;
         int col = -1;
         for (int i = 0; i < n; ++i)
-            if (!byColumn[size_t(i)] && meta[size_t(i)].name.compare(f->FFieldName, Qt::CaseInsensitive) == 0) {
+            if (!byColumn[size_t(i)] &&
+                meta[size_t(i)].name.compare(f->FFieldName, Qt::CaseInsensitive) == 0) {
                 col = i;
                 break;
             }
@@ -1213,15 +1278,31 @@ void TVhCustomDataSet::SetupFields(QSqlQuery& query, TVhConnection& connection, 
             cv.kind = TConverter::String;
             cv.trim = FOptions.TrimVarChar;
             break;
-        case TVhFieldType::Memo: cv.kind = TConverter::Text; break;
+        case TVhFieldType::Memo:
+            cv.kind = TConverter::Text;
+            break;
         case TVhFieldType::Integer:
-        case TVhFieldType::SmallInt: cv.kind = TConverter::Integer; break;
-        case TVhFieldType::BigInt: cv.kind = TConverter::BigInt; break;
-        case TVhFieldType::Boolean: cv.kind = TConverter::Boolean; break;
-        case TVhFieldType::DateTime: cv.kind = TConverter::DateTime; break;
-        case TVhFieldType::Float: cv.kind = TConverter::Float; break;
-        case TVhFieldType::Blob: cv.kind = TConverter::Bytes; break;
-        case TVhFieldType::Unknown: cv.kind = TConverter::AsIs; break;
+        case TVhFieldType::SmallInt:
+            cv.kind = TConverter::Integer;
+            break;
+        case TVhFieldType::BigInt:
+            cv.kind = TConverter::BigInt;
+            break;
+        case TVhFieldType::Boolean:
+            cv.kind = TConverter::Boolean;
+            break;
+        case TVhFieldType::DateTime:
+            cv.kind = TConverter::DateTime;
+            break;
+        case TVhFieldType::Float:
+            cv.kind = TConverter::Float;
+            break;
+        case TVhFieldType::Blob:
+            cv.kind = TConverter::Bytes;
+            break;
+        case TVhFieldType::Unknown:
+            cv.kind = TConverter::AsIs;
+            break;
         }
     }
     FUniqueKeyField = FindField(QStringLiteral("UNIQUEKEY"));
@@ -1269,7 +1350,8 @@ void TVhCustomDataSet::Open() {
     // What the driver knows of the update table is read before the statement
     // runs (a back end may not take a second statement while rows are fetched).
     if (c.Backend() != TVhBackend::SQLite) {
-        const QString key = QStringLiteral("%1|%2").arg(FConnection->ConnectCount()).arg(FUpdateTable.reference);
+        const QString key =
+            QStringLiteral("%1|%2").arg(FConnection->ConnectCount()).arg(FUpdateTable.reference);
         if (key != FUpdateColumnsKey) {
             FUpdateColumnsCache = driverTableColumns(c, FUpdateTable);
             FUpdateColumnsKey = key;
@@ -1336,7 +1418,8 @@ void TVhCustomDataSet::Refresh() {
     TVhConnection& c = RawConnection();
     QSqlQuery query = ExecuteSelect(c, SelectStatement(), FParams.ValueMap());
     if (query.record().count() != FDataColumns)
-        DatabaseError(QStringLiteral("The statement returned other columns than before; close and open the data set."));
+        DatabaseError(
+            QStringLiteral("The statement returned other columns than before; close and open the data set."));
     ResetStarted();
     FreeRows();
     FRows.clear();
@@ -1379,13 +1462,16 @@ void TVhCustomDataSet::ReadRecordInto(int slot) {
     if (FUpdateTable.joined)
         qualifier = (FUpdateTable.alias.isEmpty() ? QuotedName(FUpdateTable.name) : FUpdateTable.alias) +
                     QLatin1Char('.');
-    const QString condition = qualifier + QuotedName(FUniqueKeyField->FFieldName) + QStringLiteral(" = :VhRecordKey");
-    const QString sql = SqlAddWhere(SelectStatement().split(QLatin1Char('\n')), condition).join(QLatin1Char('\n'));
+    const QString condition =
+        qualifier + QuotedName(FUniqueKeyField->FFieldName) + QStringLiteral(" = :VhRecordKey");
+    const QString sql =
+        SqlAddWhere(SelectStatement().split(QLatin1Char('\n')), condition).join(QLatin1Char('\n'));
     QVariantMap params = FParams.ValueMap();
     params.insert(QStringLiteral("VhRecordKey"), key);
     QSqlQuery query = ExecStatement(sql, params);
     if (!query.next())
-        DatabaseError(QStringLiteral("The record was not found on the server; another user may have deleted it."));
+        DatabaseError(
+            QStringLiteral("The record was not found on the server; another user may have deleted it."));
     ConvertRow(query, row);
     query.finish();
     FCalcValid[size_t(slot)] = 0;
@@ -1444,8 +1530,12 @@ void TVhCustomDataSet::Last() {
     NotifyCurrent();
 }
 
-void TVhCustomDataSet::Next() { MoveBy(1); }
-void TVhCustomDataSet::Prior() { MoveBy(-1); }
+void TVhCustomDataSet::Next() {
+    MoveBy(1);
+}
+void TVhCustomDataSet::Prior() {
+    MoveBy(-1);
+}
 
 int TVhCustomDataSet::MoveBy(int distance) {
     if (!Active())
@@ -1586,7 +1676,8 @@ bool valueMatches(const QVariant& a, const QVariant& b, TVhFieldType type, TVhLo
         return a.isNull() || !a.isValid();
     if (a.isNull() || !a.isValid())
         return false;
-    const Qt::CaseSensitivity cs = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     switch (type) {
     case TVhFieldType::String:
     case TVhFieldType::Memo:
@@ -1643,7 +1734,8 @@ bool TVhCustomDataSet::Locate(const QString& keyFields, const QVariant& keyValue
     return false;
 }
 
-QVariant TVhCustomDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
+QVariant TVhCustomDataSet::Lookup(const QString& keyFields, const QVariant& keyValues,
+                                  const QString& resultFields) {
     if (!Active())
         return QVariant();
     const QList<TVhField*> fields = FieldList(keyFields);
@@ -1809,7 +1901,9 @@ QStringList TVhCustomDataSet::FieldNames() const {
     return names;
 }
 
-TVhField* TVhCustomDataSet::UniqueKeyField() const { return FUniqueKeyField; }
+TVhField* TVhCustomDataSet::UniqueKeyField() const {
+    return FUniqueKeyField;
+}
 
 TVhField& TVhCustomDataSet::AddField(const QString& name, TVhFieldType type, int size) {
     if (Active())
@@ -1899,7 +1993,8 @@ void TVhCustomDataSet::SetFieldValue(TVhField& field, const QVariant& value) {
     if (FState == TVhDataSetState::CalcFields && FCalcRow) {
         if (field.FKind == TVhFieldKind::Data)
             DatabaseError(QStringLiteral("Field '%1' cannot be modified.").arg(field.FFieldName));
-        FCalcRow[field.FColumn] = TVhField::ConvertValue(value, field.FDataType, field.FSize, field.FFieldName);
+        FCalcRow[field.FColumn] =
+            TVhField::ConvertValue(value, field.FDataType, field.FSize, field.FFieldName);
         return;
     }
     if (FState != TVhDataSetState::Edit && FState != TVhDataSetState::Insert)
@@ -1952,8 +2047,12 @@ void TVhCustomDataSet::CheckBrowseMode() {
     }
 }
 
-void TVhCustomDataSet::Append() { BeginInsertAppend(true); }
-void TVhCustomDataSet::Insert() { BeginInsertAppend(false); }
+void TVhCustomDataSet::Append() {
+    BeginInsertAppend(true);
+}
+void TVhCustomDataSet::Insert() {
+    BeginInsertAppend(false);
+}
 
 void TVhCustomDataSet::BeginInsertAppend(bool append) {
     if (!Active())
@@ -2083,7 +2182,8 @@ QString TVhCustomDataSet::UpdateTableSqlName() const {
 
 void TVhCustomDataSet::CheckUniqueKey(const char* action) const {
     if (FUpdateTable.IsEmpty())
-        DatabaseError(QStringLiteral("Cannot %1: the statement names no table to update.").arg(QLatin1String(action)));
+        DatabaseError(
+            QStringLiteral("Cannot %1: the statement names no table to update.").arg(QLatin1String(action)));
     if (!FUniqueKeyField || !FUniqueKeyField->FUpdateColumn)
         DatabaseError(QStringLiteral("Cannot %1: the data set has no UNIQUEKEY field of table %2.")
                           .arg(QLatin1String(action), FUpdateTable.name));
@@ -2111,7 +2211,8 @@ void TVhCustomDataSet::InternalPost() {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(UpdateTableSqlName());
         else
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(UpdateTableSqlName(), cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+                      .arg(UpdateTableSqlName(), cols.join(QStringLiteral(", ")),
+                           values.join(QStringLiteral(", ")));
         ExecStatement(sql, params);
         if (FRefreshOptions.testFlag(roAfterInsert) && FUniqueKeyField && FUniqueKeyField->FUpdateColumn &&
             !FCur[FUniqueKeyField->FColumn].isNull()) {
@@ -2139,10 +2240,12 @@ void TVhCustomDataSet::InternalPost() {
     CheckUniqueKey("post the changes");
     params.insert(QStringLiteral("VhKey"), FOldValues[size_t(FUniqueKeyField->FColumn)]);
     sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :VhKey")
-              .arg(UpdateTableSqlName(), sets.join(QStringLiteral(", ")), QuotedName(FUniqueKeyField->FFieldName));
+              .arg(UpdateTableSqlName(), sets.join(QStringLiteral(", ")),
+                   QuotedName(FUniqueKeyField->FFieldName));
     QSqlQuery q = ExecStatement(sql, params);
     if (q.numRowsAffected() == 0)
-        DatabaseError(QStringLiteral("The record was not found on the server; another user may have deleted it."));
+        DatabaseError(
+            QStringLiteral("The record was not found on the server; another user may have deleted it."));
     if (FRefreshOptions.testFlag(roAfterUpdate)) {
         try {
             ReadRecordInto(FSlot);
@@ -2199,7 +2302,8 @@ void TVhCustomDataSet::InternalDelete() {
                             .arg(UpdateTableSqlName(), QuotedName(FUniqueKeyField->FFieldName));
     QSqlQuery q = ExecStatement(sql, {{QStringLiteral("VhKey"), key}});
     if (q.numRowsAffected() == 0)
-        DatabaseError(QStringLiteral("The record was not found on the server; another user may have deleted it."));
+        DatabaseError(
+            QStringLiteral("The record was not found on the server; another user may have deleted it."));
 }
 
 void TVhCustomDataSet::Delete() {
@@ -2247,7 +2351,9 @@ void TVhCustomDataSet::Delete() {
 // ===========================================================================
 // Notifications
 
-void TVhCustomDataSet::DisableControls() { ++FDisableCount; }
+void TVhCustomDataSet::DisableControls() {
+    ++FDisableCount;
+}
 
 void TVhCustomDataSet::EnableControls() {
     if (FDisableCount == 0)
@@ -2281,7 +2387,9 @@ void TVhCustomDataSet::NotifyState() {
         emit StateChanged(FState);
 }
 
-void TVhCustomDataSet::ResetStarted() { emit DataSetAboutToReset(); }
+void TVhCustomDataSet::ResetStarted() {
+    emit DataSetAboutToReset();
+}
 
 void TVhCustomDataSet::ResetFinished() {
     emit DataSetReset();

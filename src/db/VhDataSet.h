@@ -77,8 +77,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TVhRefreshOptions)
 
 // Options of the data sets that change what is fetched and written.
 struct TVhDataSetOptions {
-    bool TrimVarChar = false;  // trailing blanks of strings are removed on fetch
-    bool QuoteNames = false;   // generated statements quote table and column names
+    bool TrimVarChar = false; // trailing blanks of strings are removed on fetch
+    bool QuoteNames = false;  // generated statements quote table and column names
 };
 
 // ---------------------------------------------------------------------------
@@ -92,10 +92,10 @@ public:
     TVhCustomDataSet* DataSet() const { return FDataSet; }
     const QString& FieldName() const { return FFieldName; }
     TVhFieldType DataType() const { return FDataType; }
-    int Size() const { return FSize; }  // characters of a string field; 0 otherwise
+    int Size() const { return FSize; } // characters of a string field; 0 otherwise
     TVhFieldKind Kind() const { return FKind; }
     bool IsCalculated() const { return FKind != TVhFieldKind::Data; }
-    int Index() const { return FIndex; }  // position in the data set's field list
+    int Index() const { return FIndex; } // position in the data set's field list
     // The field was declared by the program (it lives until the data set is
     // destroyed); other fields are made when the data set opens.
     bool IsDeclared() const { return FDeclared; }
@@ -158,7 +158,8 @@ public:
 
     // Converts a value to a field type: the stored form of that type.  Raises
     // EConvertError when it does not convert.
-    static QVariant ConvertValue(const QVariant& value, TVhFieldType type, int size, const QString& fieldName);
+    static QVariant ConvertValue(const QVariant& value, TVhFieldType type, int size,
+                                 const QString& fieldName);
 
 private:
     friend class TVhCustomDataSet;
@@ -171,10 +172,10 @@ private:
     int FSize;
     TVhFieldKind FKind;
     int FIndex = -1;
-    int FColumn = -1;  // column in the record buffer
+    int FColumn = -1; // column in the record buffer
     bool FDeclared = false;
     bool FUpdateColumn = false;
-    bool FAutoReadOnly = false;  // read-only because it is not written
+    bool FAutoReadOnly = false; // read-only because it is not written
     QString FDisplayLabel;
     bool FVisible = true;
     bool FReadOnly = false;
@@ -238,8 +239,7 @@ public:
     TVhParam* FindParam(const QString& name) const;
     // Raises EDatabaseError "<owner>: Parameter 'X' not found." for a missing name.
     TVhParam& ParamByName(const QString& name) const;
-    TVhParam& CreateParam(TVhFieldType type, const QString& name, TVhParamDirection direction,
-                          int size = 0);
+    TVhParam& CreateParam(TVhFieldType type, const QString& name, TVhParamDirection direction, int size = 0);
     void Clear() { FItems.clear(); }
     // Makes the list hold exactly these names, in this order, keeping the
     // type and value of every name it held before.
@@ -357,9 +357,9 @@ public:
     // fields as well.  Raises when the data set is open or the name is taken.
     TVhField& AddField(const QString& name, TVhFieldType type, int size = 0);
     TVhField& AddCalculatedField(const QString& name, TVhFieldType type, int size = 0);
-    TVhField& AddLookupField(const QString& name, TVhFieldType type, int size, TVhCustomDataSet* lookupDataSet,
-                             const QString& keyFields, const QString& lookupKeyFields,
-                             const QString& lookupResultField);
+    TVhField& AddLookupField(const QString& name, TVhFieldType type, int size,
+                             TVhCustomDataSet* lookupDataSet, const QString& keyFields,
+                             const QString& lookupKeyFields, const QString& lookupResultField);
 
     // --- parameters ---
     TVhParams& Params() { return FParams; }
@@ -518,8 +518,8 @@ private:
 
     // fields
     std::vector<TVhField*> FFields;                   // in order
-    std::vector<std::unique_ptr<TVhField>> FDeclared;  // declared fields
-    std::vector<std::unique_ptr<TVhField>> FDynamic;   // made at open
+    std::vector<std::unique_ptr<TVhField>> FDeclared; // declared fields
+    std::vector<std::unique_ptr<TVhField>> FDynamic;  // made at open
     QHash<QString, TVhField*> FFieldIndex;            // upper-case name -> field
     std::vector<TConverter> FConverters;              // one per result column
     QHash<qint64, QVariant> FMidnights;               // fetch: day -> the date at midnight
@@ -528,24 +528,24 @@ private:
     int FCalcFieldCount = 0;
     TVhField* FUniqueKeyField = nullptr;
     TVhSqlTableRef FUpdateTable;
-    QSet<QString> FUpdateColumnsCache;  // columns of the update table (driver)
-    QString FUpdateColumnsKey;          // connect count and table of that cache
+    QSet<QString> FUpdateColumnsCache; // columns of the update table (driver)
+    QString FUpdateColumnsKey;         // connect count and table of that cache
 
     // buffer: rows in chunks; a slot is a row's fixed place
-    std::vector<QVariant*> FChunks;  // raw memory; FSlotCount rows are constructed
+    std::vector<QVariant*> FChunks; // raw memory; FSlotCount rows are constructed
     int FSlotCount = 0;
-    std::vector<unsigned char> FCalcValid;  // per slot
-    std::vector<int> FRows;                 // all records in order (slots)
-    std::vector<int> FView;                 // the records that pass the filter (slots)
-    quint64 FGeneration = 0;                // changes when the buffer is refilled
+    std::vector<unsigned char> FCalcValid; // per slot
+    std::vector<int> FRows;                // all records in order (slots)
+    std::vector<int> FView;                // the records that pass the filter (slots)
+    quint64 FGeneration = 0;               // changes when the buffer is refilled
 
     // position
     int FPos = -1;
-    int FSlot = -1;            // slot of the current record
-    QVariant* FCur = nullptr;  // values of the current record
+    int FSlot = -1;           // slot of the current record
+    QVariant* FCur = nullptr; // values of the current record
     bool FBof = true;
     bool FEof = true;
-    int FCalcSlot = -1;  // record whose calculated fields are being computed
+    int FCalcSlot = -1; // record whose calculated fields are being computed
     QVariant* FCalcRow = nullptr;
 
     // edit buffer

@@ -84,14 +84,19 @@ TVhField* TVhDataSetModel::ColumnField(int column) const {
 
 int TVhDataSetModel::FieldColumn(const QString& fieldName) const {
     for (int c = 0; c < FColumns.size(); ++c)
-        if (const TVhField* f = ColumnField(c); f && f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (const TVhField* f = ColumnField(c);
+            f && f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
 
-int TVhDataSetModel::CurrentRow() const { return FDataSet ? FDataSet->CurrentRow() : -1; }
+int TVhDataSetModel::CurrentRow() const {
+    return FDataSet ? FDataSet->CurrentRow() : -1;
+}
 
-int TVhDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRowCount; }
+int TVhDataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FRowCount;
+}
 
 int TVhDataSetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(FColumns.size());

@@ -48,7 +48,7 @@ private:
     void Connect();
 
     QPointer<TVhCustomDataSet> FDataSet;
-    QList<int> FColumns;  // field indexes of the visible fields
+    QList<int> FColumns; // field indexes of the visible fields
     int FRowCount = 0;
     bool FResetting = false;
 };

@@ -12,7 +12,8 @@
 QSqlQuery VhExecDirect(TVhConnection& connection, const QString& sql) {
     const TVhTranslatedSql t = connection.Dialect().Translate(sql, connection.DatabaseName());
     if (!t.paramNames.isEmpty())
-        throw EDatabaseError(QStringLiteral("The statement has parameters: %1").arg(t.paramNames.join(QStringLiteral(", "))));
+        throw EDatabaseError(
+            QStringLiteral("The statement has parameters: %1").arg(t.paramNames.join(QStringLiteral(", "))));
     for (const QString& database : t.databases)
         connection.EnsureDatabaseAvailable(database);
     QSqlQuery q(connection.Database());
@@ -98,8 +99,9 @@ void TVhSQLDatabase::Open() {
     if (FConnectString.trimmed().isEmpty()) {
         if (!FProgramName.isEmpty())
             throw EDatabaseError(QStringLiteral("No connection string for program '%1'.").arg(FProgramName));
-        throw EDatabaseError(QStringLiteral("%1: No connection string.")
-                                 .arg(objectName().isEmpty() ? QStringLiteral("TVhSQLDatabase") : objectName()));
+        throw EDatabaseError(
+            QStringLiteral("%1: No connection string.")
+                .arg(objectName().isEmpty() ? QStringLiteral("TVhSQLDatabase") : objectName()));
     }
     FConnection = TVhConnection::Open(FConnectString, FOptions.DefaultLockTimeout);
     ++FConnectCount;

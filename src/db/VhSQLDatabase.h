@@ -118,7 +118,7 @@ private:
     void ConfigInfoDestroyed();
 
     QString FProgramName;
-    TVhCustomConfigInfo* FVhConfigInfo = nullptr;  // cleared when it is destroyed
+    TVhCustomConfigInfo* FVhConfigInfo = nullptr; // cleared when it is destroyed
     QMetaObject::Connection FConfigInfoDestroyed;
     TVhSQLDatabaseOptions FOptions;
     QString FConnectString;

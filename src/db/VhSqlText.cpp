@@ -9,8 +9,8 @@ namespace {
 // The tokens of a statement with their character offsets and parenthesis depth.
 struct TTokens {
     QList<TVhSqlToken> t;
-    QList<int> pos;    // offset of each token in the text
-    QList<int> depth;  // parenthesis depth at the token ('(' and ')' count as outside)
+    QList<int> pos;   // offset of each token in the text
+    QList<int> depth; // parenthesis depth at the token ('(' and ')' count as outside)
     int textSize = 0;
 
     explicit TTokens(const QString& sql) {
@@ -92,22 +92,30 @@ struct TTokens {
 // Words that end the ORDER BY list.
 const std::initializer_list<const char*> kAfterOrderBy = {"OPTION", "FOR", "LIMIT", "OFFSET"};
 // Words that end a WHERE clause (or the FROM clause).
-const std::initializer_list<const char*> kAfterWhere = {"GROUP", "HAVING", "ORDER",  "UNION", "EXCEPT",
-                                                        "INTERSECT", "OPTION", "FOR", "LIMIT", "WINDOW"};
+const std::initializer_list<const char*> kAfterWhere = {"GROUP",     "HAVING", "ORDER", "UNION", "EXCEPT",
+                                                        "INTERSECT", "OPTION", "FOR",   "LIMIT", "WINDOW"};
 
-QString joinLines(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
-QStringList splitLines(const QString& text) { return text.split(QLatin1Char('\n')); }
+QString joinLines(const QStringList& lines) {
+    return lines.join(QLatin1Char('\n'));
+}
+QStringList splitLines(const QString& text) {
+    return text.split(QLatin1Char('\n'));
+}
 
-bool isNameToken(const TVhSqlToken& t) { return t.IsName(); }
+bool isNameToken(const TVhSqlToken& t) {
+    return t.IsName();
+}
 
 const QSet<QString>& aliasStopWords() {
     static const QSet<QString> words{
-        QStringLiteral("WHERE"), QStringLiteral("JOIN"),   QStringLiteral("INNER"),     QStringLiteral("LEFT"),
-        QStringLiteral("RIGHT"), QStringLiteral("FULL"),   QStringLiteral("OUTER"),     QStringLiteral("CROSS"),
-        QStringLiteral("ON"),    QStringLiteral("ORDER"),  QStringLiteral("GROUP"),     QStringLiteral("HAVING"),
-        QStringLiteral("UNION"), QStringLiteral("WITH"),   QStringLiteral("OPTION"),    QStringLiteral("FOR"),
-        QStringLiteral("LIMIT"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("NATURAL"),
-        QStringLiteral("APPLY"), QStringLiteral("OFFSET"), QStringLiteral("WINDOW")};
+        QStringLiteral("WHERE"),     QStringLiteral("JOIN"),    QStringLiteral("INNER"),
+        QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),   QStringLiteral("FULL"),
+        QStringLiteral("OUTER"),     QStringLiteral("CROSS"),   QStringLiteral("ON"),
+        QStringLiteral("ORDER"),     QStringLiteral("GROUP"),   QStringLiteral("HAVING"),
+        QStringLiteral("UNION"),     QStringLiteral("WITH"),    QStringLiteral("OPTION"),
+        QStringLiteral("FOR"),       QStringLiteral("LIMIT"),   QStringLiteral("EXCEPT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("NATURAL"), QStringLiteral("APPLY"),
+        QStringLiteral("OFFSET"),    QStringLiteral("WINDOW")};
     return words;
 }
 
@@ -207,11 +215,12 @@ QStringList SqlAddWhere(const QStringList& lines, const QString& condition) {
             if (k.TopWord(j, "OR"))
                 hasOr = true;
         if (!hasOr)
-            return splitLines(sql.left(at) + QStringLiteral(" AND (") + cond + QLatin1Char(')') + sql.mid(at));
+            return splitLines(sql.left(at) + QStringLiteral(" AND (") + cond + QLatin1Char(')') +
+                              sql.mid(at));
         const int first = k.NextSig(where);
         const int open = k.pos[first];
-        return splitLines(sql.left(open) + QLatin1Char('(') + sql.mid(open, at - open) + QStringLiteral(") AND (") +
-                          cond + QLatin1Char(')') + sql.mid(at));
+        return splitLines(sql.left(open) + QLatin1Char('(') + sql.mid(open, at - open) +
+                          QStringLiteral(") AND (") + cond + QLatin1Char(')') + sql.mid(at));
     }
     int end = k.FindTop(from < 0 ? 0 : from + 1, kAfterWhere);
     if (end < 0)
@@ -319,7 +328,8 @@ QList<TVhSqlSelectItem> SqlSelectItems(const QString& sql) {
         auto tok = [&](int m) -> const TVhSqlToken& { return k.t[sig[m]]; };
         if (n == 1 && tok(0).IsSymbol("*")) {
             item.kind = TVhSqlSelectItem::Star;
-        } else if (n >= 3 && tok(n - 1).IsSymbol("*") && tok(n - 2).IsSymbol(".") && isNameToken(tok(n - 3))) {
+        } else if (n >= 3 && tok(n - 1).IsSymbol("*") && tok(n - 2).IsSymbol(".") &&
+                   isNameToken(tok(n - 3))) {
             item.kind = TVhSqlSelectItem::Star;
             item.qualifier = tok(n - 3).NameText();
         } else {
@@ -344,7 +354,7 @@ QList<TVhSqlSelectItem> SqlSelectItems(const QString& sql) {
                 item.kind = TVhSqlSelectItem::Column;
                 item.outputName = tok(m).NameText();
             } else if (parts.size() == 1 && m < n && tok(m).IsSymbol("=")) {
-                item.kind = TVhSqlSelectItem::Expression;  // alias = expression
+                item.kind = TVhSqlSelectItem::Expression; // alias = expression
                 item.outputName = parts.first();
                 parts.clear();
             } else {
@@ -352,7 +362,8 @@ QList<TVhSqlSelectItem> SqlSelectItems(const QString& sql) {
                 parts.clear();
                 if (n >= 2 && isNameToken(tok(n - 1)) && tok(n - 2).IsWord("AS"))
                     item.outputName = tok(n - 1).NameText();
-                else if (n >= 2 && isNameToken(tok(n - 1)) && !tok(n - 1).IsWord("END") && !tok(n - 2).IsSymbol(".") &&
+                else if (n >= 2 && isNameToken(tok(n - 1)) && !tok(n - 1).IsWord("END") &&
+                         !tok(n - 2).IsSymbol(".") &&
                          (tok(n - 2).IsSymbol(")") || tok(n - 2).kind == TVhSqlToken::String ||
                           tok(n - 2).kind == TVhSqlToken::Number))
                     item.outputName = tok(n - 1).NameText();

@@ -29,11 +29,11 @@ QStringList SqlAddWhere(const QStringList& lines, const QString& condition);
 
 // The table a statement reads first: the first name after the outer FROM.
 struct TVhSqlTableRef {
-    QString reference;  // as written ("FI.dbo.FI_PER", "[FI]"), for statements
-    QString database;   // the database part of a three-part name, else empty
-    QString name;       // the table name without database, owner or brackets ("FI_PER")
-    QString alias;      // the alias ("p"), or empty
-    bool joined = false;  // more than one table follows FROM (JOIN or comma)
+    QString reference;   // as written ("FI.dbo.FI_PER", "[FI]"), for statements
+    QString database;    // the database part of a three-part name, else empty
+    QString name;        // the table name without database, owner or brackets ("FI_PER")
+    QString alias;       // the alias ("p"), or empty
+    bool joined = false; // more than one table follows FROM (JOIN or comma)
     bool IsEmpty() const { return name.isEmpty(); }
     // The name to qualify columns of this table with: the alias, else the name.
     QString Qualifier() const { return alias.isEmpty() ? name : alias; }
@@ -44,9 +44,9 @@ TVhSqlTableRef SqlUpdateTable(const QString& sql);
 struct TVhSqlSelectItem {
     enum Kind { Star, Column, Expression };
     Kind kind = Expression;
-    QString qualifier;   // "p" in p.FINO or p.*; the table part of a dotted column
-    QString column;      // Column: the column name ("FINO")
-    QString outputName;  // the name the result column gets (alias or column), empty when unknown
+    QString qualifier;  // "p" in p.FINO or p.*; the table part of a dotted column
+    QString column;     // Column: the column name ("FINO")
+    QString outputName; // the name the result column gets (alias or column), empty when unknown
 };
 QList<TVhSqlSelectItem> SqlSelectItems(const QString& sql);
 

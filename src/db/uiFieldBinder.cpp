@@ -26,7 +26,8 @@ bool comboHasItemData(const QComboBox* c) {
 }
 } // namespace
 
-TVhFieldBinder::TVhFieldBinder(TVhCustomDataSet* dataSet, QObject* parent) : QObject(parent), FDataSet(dataSet) {
+TVhFieldBinder::TVhFieldBinder(TVhCustomDataSet* dataSet, QObject* parent)
+    : QObject(parent), FDataSet(dataSet) {
     if (!dataSet)
         return;
     auto update = [this] { UpdateControls(); };
@@ -210,8 +211,8 @@ void TVhFieldBinder::ShowBinding(TBinding& b) {
         else
             c->setCurrentIndex(-1);
         if (c->isEditable() && c->lineEdit())
-            c->lineEdit()->setMaxLength(f && f->DataType() == TVhFieldType::String && f->Size() > 0 ? f->Size()
-                                                                                                     : kNoLimit);
+            c->lineEdit()->setMaxLength(
+                f && f->DataType() == TVhFieldType::String && f->Size() > 0 ? f->Size() : kNoLimit);
         c->setEnabled(editable);
         break;
     }

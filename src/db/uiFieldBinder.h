@@ -65,7 +65,7 @@ private:
         QPointer<QWidget> widget;
         QString fieldName;
         TKind kind;
-        bool pending = false;  // typed text not yet written to the field
+        bool pending = false; // typed text not yet written to the field
     };
 
     void Add(QWidget* widget, const QString& fieldName, TKind kind);
@@ -80,6 +80,6 @@ private:
 
     QPointer<TVhCustomDataSet> FDataSet;
     QList<TBinding> FBindings;
-    QWidget* FWriting = nullptr;  // the widget whose change is being written
-    int FShowing = 0;             // > 0 while widgets are set from the fields
+    QWidget* FWriting = nullptr; // the widget whose change is being written
+    int FShowing = 0;            // > 0 while widgets are set from the fields
 };

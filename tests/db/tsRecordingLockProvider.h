@@ -14,16 +14,16 @@
 class TRecordingLockProvider : public IVhLockProvider {
 public:
     QStringList calls;         // "Take FI.PERSON.K1", "Release FI.PERSON.K1"
-    QSet<QString> refusedKeys;  // unique keys another session holds
-    QSet<QString> held;         // lock names taken and not released
+    QSet<QString> refusedKeys; // unique keys another session holds
+    QSet<QString> held;        // lock names taken and not released
 
     QString Take(TVhConnection&, const QString& databaseName, const QString& tableName,
                  const QString& uniqueKey) override {
         const QString name = databaseName + QLatin1Char('.') + tableName + QLatin1Char('.') + uniqueKey;
         calls << QStringLiteral("Take ") + name;
         if (refusedKeys.contains(uniqueKey))
-            throw EVhDBLockError(VhLockRefusedMessage(), databaseName, tableName, uniqueKey, QStringLiteral("WS2"),
-                                 QStringLiteral("other"), QStringLiteral("FI"));
+            throw EVhDBLockError(VhLockRefusedMessage(), databaseName, tableName, uniqueKey,
+                                 QStringLiteral("WS2"), QStringLiteral("other"), QStringLiteral("FI"));
         held.insert(name);
         return name;
     }

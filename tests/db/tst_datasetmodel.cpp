@@ -83,7 +83,7 @@ void TestDataSetModel::columnsRowsAndHeaders() {
     QCOMPARE(model.ColumnField(0)->FieldName(), q->FieldByName("NAME").FieldName());
     QCOMPARE(model.FieldColumn("age"), 1);
     QCOMPARE(model.FieldColumn("UNIQUEKEY"), -1);
-    QCOMPARE(model.index(2, 1).data().toString(), QString());  // null age
+    QCOMPARE(model.index(2, 1).data().toString(), QString()); // null age
     q->Close();
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
@@ -188,7 +188,7 @@ void TestDataSetModel::calculatedFieldsAndRoles() {
     QCOMPARE(model.index(1, 2).data(Qt::EditRole), QVariant(45));
     QCOMPARE(model.index(1, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
-    q.reset();  // the data set goes away: the model empties
+    q.reset(); // the data set goes away: the model empties
     QCOMPARE(model.rowCount(), 0);
 }
 

@@ -1,7 +1,7 @@
 // The data sets on a real database: states and events, writing, re-reading,
 // navigation, filters, statement text, parameters and record-lock hooks.
-#include "core/utErrors.h"
 #include "core/utDateFormat.h"
+#include "core/utErrors.h"
 #include "core/utFilterExpr.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
@@ -74,13 +74,16 @@ private slots:
     void schemaTablesGiveTypesLabelsAndNames();
 
 private:
-    std::unique_ptr<TVhMSQuery> Query(const QString& sql = kPersonSql, const QString& name = QStringLiteral("qryPerson"));
-    QVariant Scalar(const QString& sql, const QVariantMap& params = {}) { return raw->ExecScalar(sql, params); }
+    std::unique_ptr<TVhMSQuery> Query(const QString& sql = kPersonSql,
+                                      const QString& name = QStringLiteral("qryPerson"));
+    QVariant Scalar(const QString& sql, const QVariantMap& params = {}) {
+        return raw->ExecScalar(sql, params);
+    }
     bool IsPostgres() const { return dbs->Backend() == TVhBackend::PostgreSQL; }
 
     std::unique_ptr<TTestDatabases> dbs;
-    std::unique_ptr<TVhConnection> raw;    // a second session, as another user
-    std::unique_ptr<TVhSQLDatabase> db;    // the data sets' connection
+    std::unique_ptr<TVhConnection> raw; // a second session, as another user
+    std::unique_ptr<TVhSQLDatabase> db; // the data sets' connection
 };
 
 void TestDataSets::initTestCase() {
@@ -90,17 +93,20 @@ void TestDataSets::initTestCase() {
     raw = dbs->Connect(QStringLiteral("FI"));
     TVhSchema::Instance().CreateOrUpgrade(*raw, QStringLiteral("FI"));
     auto cfg = dbs->Connect(QStringLiteral("CFG"));
-    cfg->ExecNative(QStringLiteral("CREATE TABLE CfgChoices (ChoiceID INTEGER, GroupID INTEGER, LongDescr VARCHAR(75), "
-                                   "UNIQUEKEY VARCHAR(22))"));
+    cfg->ExecNative(
+        QStringLiteral("CREATE TABLE CfgChoices (ChoiceID INTEGER, GroupID INTEGER, LongDescr VARCHAR(75), "
+                       "UNIQUEKEY VARCHAR(22))"));
     cfg->Exec(QStringLiteral("INSERT INTO CfgChoices (ChoiceID, GroupID, LongDescr, UNIQUEKEY) "
                              "VALUES (7, 53, 'Witness', 'CH7')"));
     cfg.reset();
     const QString boolType = IsPostgres() ? QStringLiteral("SMALLINT") : QStringLiteral("BOOLEAN");
-    raw->ExecNative(QStringLiteral("CREATE TABLE PERSON (UNIQUEKEY VARCHAR(22) NOT NULL, NAME VARCHAR(20), "
-                                   "CITY VARCHAR(18), AGE INTEGER CHECK (AGE IS NULL OR AGE >= 0), ACTIVE %1, "
-                                   "BORN TIMESTAMP, NOTE TEXT, STATUS INTEGER)")
-                        .arg(boolType));
-    raw->ExecNative(QStringLiteral("CREATE TABLE CHOICES (CHOICEID INTEGER, DESCR VARCHAR(30), UNIQUEKEY VARCHAR(22))"));
+    raw->ExecNative(
+        QStringLiteral("CREATE TABLE PERSON (UNIQUEKEY VARCHAR(22) NOT NULL, NAME VARCHAR(20), "
+                       "CITY VARCHAR(18), AGE INTEGER CHECK (AGE IS NULL OR AGE >= 0), ACTIVE %1, "
+                       "BORN TIMESTAMP, NOTE TEXT, STATUS INTEGER)")
+            .arg(boolType));
+    raw->ExecNative(
+        QStringLiteral("CREATE TABLE CHOICES (CHOICEID INTEGER, DESCR VARCHAR(30), UNIQUEKEY VARCHAR(22))"));
     raw->ExecNative(QStringLiteral("CREATE TABLE NOKEY (CODE VARCHAR(5), DESCR VARCHAR(30))"));
     db = std::make_unique<TVhSQLDatabase>();
     db->setObjectName(QStringLiteral("dbFI"));
@@ -117,11 +123,14 @@ void TestDataSets::init() {
     raw->Exec(QStringLiteral("DELETE FROM PERSON"));
     raw->Exec(QStringLiteral("DELETE FROM CHOICES"));
     raw->Exec(QStringLiteral("DELETE FROM NOKEY"));
-    const QString ins = QStringLiteral("INSERT INTO PERSON (UNIQUEKEY, NAME, CITY, AGE, ACTIVE, BORN, NOTE, STATUS) "
-                                       "VALUES (:K, :N, :C, :A, :Act, :B, :Note, :S)");
-    auto row = [&](const char* k, const char* n, const QString& c, const QVariant& a, bool act, const QVariant& born,
-                   const QVariant& note, const QVariant& s) {
-        raw->Exec(ins, {{"K", k}, {"N", n}, {"C", c}, {"A", a}, {"Act", act}, {"B", born}, {"Note", note}, {"S", s}});
+    const QString ins =
+        QStringLiteral("INSERT INTO PERSON (UNIQUEKEY, NAME, CITY, AGE, ACTIVE, BORN, NOTE, STATUS) "
+                       "VALUES (:K, :N, :C, :A, :Act, :B, :Note, :S)");
+    auto row = [&](const char* k, const char* n, const QString& c, const QVariant& a, bool act,
+                   const QVariant& born, const QVariant& note, const QVariant& s) {
+        raw->Exec(
+            ins,
+            {{"K", k}, {"N", n}, {"C", c}, {"A", a}, {"Act", act}, {"B", born}, {"Note", note}, {"S", s}});
     };
     const QVariant nullInt(QMetaType::fromType<int>());
     const QVariant nullText(QMetaType::fromType<QString>());
@@ -129,7 +138,8 @@ void TestDataSets::init() {
     row("K1", "Adams", "Springfield", 30, true, QDateTime(QDate(1980, 1, 2), QTime(0, 0)), "note one", 1);
     row("K2", "Baker", "O'Brien Town", 45, false, QDateTime(QDate(1975, 6, 7), QTime(0, 0)), nullText, 2);
     row("K3", "carter", "Springfield", nullInt, true, nullDate, "note three", nullInt);
-    row("K4", "Dunn", "Shelbyville", 22, false, QDateTime(QDate(2001, 12, 31), QTime(13, 45, 0)), nullText, 1);
+    row("K4", "Dunn", "Shelbyville", 22, false, QDateTime(QDate(2001, 12, 31), QTime(13, 45, 0)), nullText,
+        1);
     raw->Exec(QStringLiteral("INSERT INTO CHOICES (CHOICEID, DESCR, UNIQUEKEY) VALUES (1, 'Witness', 'C1')"));
     raw->Exec(QStringLiteral("INSERT INTO CHOICES (CHOICEID, DESCR, UNIQUEKEY) VALUES (2, 'Suspect', 'C2')"));
     raw->Exec(QStringLiteral("INSERT INTO NOKEY (CODE, DESCR) VALUES ('A', 'Alpha')"));
@@ -149,43 +159,49 @@ void TestDataSets::eventOrderAndStates_data() {
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("events");
     using L = QStringList;
-    QTest::newRow("open") << L{"open"} << L{"BeforeOpen[Inactive]", "AfterOpen[Browse]", "AfterScroll[Browse]"};
+    QTest::newRow("open") << L{"open"}
+                          << L{"BeforeOpen[Inactive]", "AfterOpen[Browse]", "AfterScroll[Browse]"};
     QTest::newRow("edit, post") << L{"open", "clear", "edit", "set NAME=Zed", "post"}
                                 << L{"BeforeEdit[Browse]", "AfterEdit[Edit]", "NAME.OnChange[Edit]",
                                      "BeforePost[Edit]", "AfterPost[Browse]"};
     QTest::newRow("edit, cancel") << L{"open", "clear", "edit", "cancel"}
-                                  << L{"BeforeEdit[Browse]", "AfterEdit[Edit]", "BeforeCancel[Edit]", "AfterCancel[Browse]"};
+                                  << L{"BeforeEdit[Browse]", "AfterEdit[Edit]", "BeforeCancel[Edit]",
+                                       "AfterCancel[Browse]"};
     QTest::newRow("insert, post") << L{"open", "clear", "insert", "set UNIQUEKEY=K9", "set NAME=New", "post"}
-                                  << L{"BeforeInsert[Browse]", "BeforeScroll[Browse]", "OnNewRecord[Insert]",
-                                       "AfterInsert[Insert]", "AfterScroll[Insert]", "NAME.OnChange[Insert]",
-                                       "BeforePost[Insert]", "AfterPost[Browse]"};
+                                  << L{"BeforeInsert[Browse]", "BeforeScroll[Browse]",
+                                       "OnNewRecord[Insert]",  "AfterInsert[Insert]",
+                                       "AfterScroll[Insert]",  "NAME.OnChange[Insert]",
+                                       "BeforePost[Insert]",   "AfterPost[Browse]"};
     QTest::newRow("append, cancel") << L{"open", "clear", "append", "cancel"}
-                                    << L{"BeforeInsert[Browse]", "BeforeScroll[Browse]", "OnNewRecord[Insert]",
-                                         "AfterInsert[Insert]", "AfterScroll[Insert]", "BeforeCancel[Insert]",
+                                    << L{"BeforeInsert[Browse]", "BeforeScroll[Browse]",
+                                         "OnNewRecord[Insert]",  "AfterInsert[Insert]",
+                                         "AfterScroll[Insert]",  "BeforeCancel[Insert]",
                                          "AfterCancel[Browse]"};
     QTest::newRow("delete") << L{"open", "clear", "delete"}
                             << L{"BeforeDelete[Browse]", "BeforeScroll[Browse]", "AfterDelete[Browse]",
                                  "AfterScroll[Browse]"};
     QTest::newRow("next") << L{"open", "clear", "next"} << L{"BeforeScroll[Browse]", "AfterScroll[Browse]"};
-    QTest::newRow("next at the end does not scroll") << L{"open", "last", "clear", "next"} << L{"BeforeScroll[Browse]"};
+    QTest::newRow("next at the end does not scroll")
+        << L{"open", "last", "clear", "next"} << L{"BeforeScroll[Browse]"};
     QTest::newRow("moving off a modified edit posts it")
         << L{"open", "clear", "edit", "set NAME=Zed", "next"}
-        << L{"BeforeEdit[Browse]", "AfterEdit[Edit]", "NAME.OnChange[Edit]", "BeforePost[Edit]", "AfterPost[Browse]",
-             "BeforeScroll[Browse]", "AfterScroll[Browse]"};
+        << L{"BeforeEdit[Browse]", "AfterEdit[Edit]",      "NAME.OnChange[Edit]", "BeforePost[Edit]",
+             "AfterPost[Browse]",  "BeforeScroll[Browse]", "AfterScroll[Browse]"};
     QTest::newRow("moving off an unmodified edit cancels it")
         << L{"open", "clear", "edit", "next"}
-        << L{"BeforeEdit[Browse]", "AfterEdit[Edit]", "BeforeCancel[Edit]", "AfterCancel[Browse]",
-             "BeforeScroll[Browse]", "AfterScroll[Browse]"};
+        << L{"BeforeEdit[Browse]",  "AfterEdit[Edit]",      "BeforeCancel[Edit]",
+             "AfterCancel[Browse]", "BeforeScroll[Browse]", "AfterScroll[Browse]"};
     QTest::newRow("defaults of OnNewRecord are no modification")
         << L{"open", "clear", "insert", "next"}
-        << L{"BeforeInsert[Browse]", "BeforeScroll[Browse]", "OnNewRecord[Insert]", "AfterInsert[Insert]",
-             "AfterScroll[Insert]", "BeforeCancel[Insert]", "AfterCancel[Browse]", "BeforeScroll[Browse]",
-             "AfterScroll[Browse]"};
+        << L{"BeforeInsert[Browse]", "BeforeScroll[Browse]", "OnNewRecord[Insert]",
+             "AfterInsert[Insert]",  "AfterScroll[Insert]",  "BeforeCancel[Insert]",
+             "AfterCancel[Browse]",  "BeforeScroll[Browse]", "AfterScroll[Browse]"};
     QTest::newRow("closing while editing cancels first")
         << L{"open", "clear", "edit", "close"}
-        << L{"BeforeEdit[Browse]", "AfterEdit[Edit]", "BeforeCancel[Edit]", "AfterCancel[Browse]",
-             "BeforeClose[Browse]", "AfterClose[Inactive]"};
-    QTest::newRow("refresh") << L{"open", "clear", "refresh"} << L{"BeforeRefresh[Browse]", "AfterRefresh[Browse]"};
+        << L{"BeforeEdit[Browse]",  "AfterEdit[Edit]",     "BeforeCancel[Edit]",
+             "AfterCancel[Browse]", "BeforeClose[Browse]", "AfterClose[Inactive]"};
+    QTest::newRow("refresh") << L{"open", "clear", "refresh"}
+                             << L{"BeforeRefresh[Browse]", "AfterRefresh[Browse]"};
     QTest::newRow("post in browse mode does nothing") << L{"open", "clear", "post", "cancel"} << L{};
 }
 
@@ -227,21 +243,33 @@ void TestDataSets::eventOrderAndStates() {
             q->FieldByName("NAME").OnChange = [&log](TVhField& f) {
                 log << QStringLiteral("NAME.OnChange[%1]").arg(DataSetStateName(f.DataSet()->State()));
             };
-        } else if (a == "close") q->Close();
-        else if (a == "edit") q->Edit();
-        else if (a == "post") q->Post();
-        else if (a == "cancel") q->Cancel();
-        else if (a == "insert") q->Insert();
-        else if (a == "append") q->Append();
-        else if (a == "delete") q->Delete();
-        else if (a == "next") q->Next();
-        else if (a == "last") q->Last();
-        else if (a == "refresh") q->Refresh();
-        else if (a == "clear") log.clear();
+        } else if (a == "close")
+            q->Close();
+        else if (a == "edit")
+            q->Edit();
+        else if (a == "post")
+            q->Post();
+        else if (a == "cancel")
+            q->Cancel();
+        else if (a == "insert")
+            q->Insert();
+        else if (a == "append")
+            q->Append();
+        else if (a == "delete")
+            q->Delete();
+        else if (a == "next")
+            q->Next();
+        else if (a == "last")
+            q->Last();
+        else if (a == "refresh")
+            q->Refresh();
+        else if (a == "clear")
+            log.clear();
         else if (a.startsWith("set ")) {
             const QString assignment = a.mid(4);
             q->FieldByName(assignment.section('=', 0, 0)).SetAsString(assignment.section('=', 1));
-        } else QFAIL(qPrintable("unknown action " + a));
+        } else
+            QFAIL(qPrintable("unknown action " + a));
     }
     QCOMPARE(log, events);
 }
@@ -297,7 +325,7 @@ void TestDataSets::fieldsByNameAndMetadata() {
     QVERIFY(!name.ReadOnly());
     QCOMPARE(q->FieldByName("AGE").DataType(), TVhFieldType::Integer);
     QCOMPARE(q->FieldByName("BORN").DataType(), TVhFieldType::DateTime);
-    if (!IsPostgres())  // PostgreSQL keeps booleans in SMALLINT; the schema tells which they are
+    if (!IsPostgres()) // PostgreSQL keeps booleans in SMALLINT; the schema tells which they are
         QCOMPARE(q->FieldByName("ACTIVE").DataType(), TVhFieldType::Boolean);
     q->FieldByName("NAME").SetDisplayLabel("Last Name");
     QCOMPARE(q->FieldByName("NAME").DisplayLabel(), QStringLiteral("Last Name"));
@@ -404,17 +432,19 @@ void TestDataSets::postWritesOnlyChangedFields() {
     QVERIFY(q->Locate("UNIQUEKEY", "K2"));
     q->Edit();
     q->FieldByName("NAME").SetAsString("Baker-Smith");
-    q->FieldByName("AGE").SetAsInteger(45);  // the same value: nothing to write
+    q->FieldByName("AGE").SetAsInteger(45); // the same value: nothing to write
     // Another user changes the city between the edit and the post.
     raw->Exec(QStringLiteral("UPDATE PERSON SET CITY = 'Capital City', AGE = 46 WHERE UNIQUEKEY = 'K2'"));
     q->Post();
-    QCOMPARE(Scalar("SELECT NAME FROM PERSON WHERE UNIQUEKEY = 'K2'").toString(), QStringLiteral("Baker-Smith"));
-    QCOMPARE(Scalar("SELECT CITY FROM PERSON WHERE UNIQUEKEY = 'K2'").toString(), QStringLiteral("Capital City"));
+    QCOMPARE(Scalar("SELECT NAME FROM PERSON WHERE UNIQUEKEY = 'K2'").toString(),
+             QStringLiteral("Baker-Smith"));
+    QCOMPARE(Scalar("SELECT CITY FROM PERSON WHERE UNIQUEKEY = 'K2'").toString(),
+             QStringLiteral("Capital City"));
     QCOMPARE(Scalar("SELECT AGE FROM PERSON WHERE UNIQUEKEY = 'K2'").toInt(), 46);
     QCOMPARE(Scalar("SELECT COUNT(*) FROM PERSON WHERE NAME = 'Baker-Smith'").toInt(), 1);
     // A post without changes writes nothing at all.
     raw->Exec(QStringLiteral("UPDATE PERSON SET NAME = 'Other' WHERE UNIQUEKEY = 'K2'"));
-    q->Edit();  // re-reads: NAME is Other now
+    q->Edit(); // re-reads: NAME is Other now
     QCOMPARE(q->FieldByName("NAME").AsString(), QStringLiteral("Other"));
     q->FieldByName("NAME").SetAsString("Temp");
     q->FieldByName("NAME").SetAsString("Other");
@@ -424,9 +454,10 @@ void TestDataSets::postWritesOnlyChangedFields() {
 }
 
 void TestDataSets::postNeverWritesJoinedOrAliasedFields() {
-    auto q = Query(QStringLiteral("SELECT p.UNIQUEKEY, p.NAME, p.STATUS, c.DESCR AS StatusDesc, p.CITY AS Town, "
-                                  "UPPER(p.NAME) AS UpperName FROM FI.dbo.PERSON AS p "
-                                  "LEFT OUTER JOIN CHOICES AS c ON p.STATUS = c.CHOICEID ORDER BY p.UNIQUEKEY"));
+    auto q =
+        Query(QStringLiteral("SELECT p.UNIQUEKEY, p.NAME, p.STATUS, c.DESCR AS StatusDesc, p.CITY AS Town, "
+                             "UPPER(p.NAME) AS UpperName FROM FI.dbo.PERSON AS p "
+                             "LEFT OUTER JOIN CHOICES AS c ON p.STATUS = c.CHOICEID ORDER BY p.UNIQUEKEY"));
     q->Open();
     QCOMPARE(q->UpdatingTable().toUpper(), QStringLiteral("PERSON"));
     QCOMPARE(q->FieldByName("StatusDesc").AsString(), QStringLiteral("Witness"));
@@ -443,7 +474,8 @@ void TestDataSets::postNeverWritesJoinedOrAliasedFields() {
     q->Post();
     QCOMPARE(Scalar("SELECT NAME FROM PERSON WHERE UNIQUEKEY = 'K1'").toString(), QStringLiteral("Adams Jr"));
     QCOMPARE(Scalar("SELECT STATUS FROM PERSON WHERE UNIQUEKEY = 'K1'").toInt(), 2);
-    QCOMPARE(Scalar("SELECT CITY FROM PERSON WHERE UNIQUEKEY = 'K1'").toString(), QStringLiteral("Springfield"));
+    QCOMPARE(Scalar("SELECT CITY FROM PERSON WHERE UNIQUEKEY = 'K1'").toString(),
+             QStringLiteral("Springfield"));
     QCOMPARE(Scalar("SELECT DESCR FROM CHOICES WHERE CHOICEID = 1").toString(), QStringLiteral("Witness"));
     q->RefreshRecord();
     QCOMPARE(q->FieldByName("StatusDesc").AsString(), QStringLiteral("Suspect"));
@@ -470,7 +502,9 @@ void TestDataSets::insertThenPost() {
     QCOMPARE(Scalar("SELECT ACTIVE FROM PERSON WHERE UNIQUEKEY = 'K9'").toInt(), 1);
     QVERIFY(Scalar("SELECT CITY FROM PERSON WHERE UNIQUEKEY = 'K9'").isNull());
     QCOMPARE(Scalar("SELECT COUNT(*) FROM PERSON WHERE BORN = :B",
-                    {{"B", QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9))}}).toInt(), 1);
+                    {{"B", QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9))}})
+                 .toInt(),
+             1);
     // Refresh shows the new row in the statement's order, and keeps it current.
     q->Refresh();
     QCOMPARE(q->FieldByName("UNIQUEKEY").AsString(), QStringLiteral("K9"));
@@ -518,7 +552,7 @@ void TestDataSets::cancelRestoresEditAndDropsInsert() {
     QCOMPARE(q->RecordCount(), 4);
     QCOMPARE(q->FieldByName("UNIQUEKEY").AsString(), QStringLiteral("K2"));
     q->Insert();
-    q->Delete();  // deleting an insert cancels it
+    q->Delete(); // deleting an insert cancels it
     QCOMPARE(q->RecordCount(), 4);
     QCOMPARE(q->FieldByName("UNIQUEKEY").AsString(), QStringLiteral("K2"));
     QCOMPARE(Scalar("SELECT NAME FROM PERSON WHERE UNIQUEKEY = 'K2'").toString(), QStringLiteral("Baker"));
@@ -535,7 +569,8 @@ void TestDataSets::dataSetWithoutUniqueKeyReadsButDoesNotWrite() {
         q->Post();
         QFAIL("posted without a unique key");
     } catch (const EDatabaseError& e) {
-        QVERIFY2(e.Message().startsWith("qryNoKey: ") && e.Message().contains("UNIQUEKEY"), qPrintable(e.Message()));
+        QVERIFY2(e.Message().startsWith("qryNoKey: ") && e.Message().contains("UNIQUEKEY"),
+                 qPrintable(e.Message()));
     }
     q->Cancel();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->Delete());
@@ -551,7 +586,7 @@ void TestDataSets::failedPostNamesTheDataSetAndStaysInEdit() {
     auto q = Query();
     q->Open();
     q->Edit();
-    q->FieldByName("AGE").SetAsInteger(-1);  // breaks the table's check
+    q->FieldByName("AGE").SetAsInteger(-1); // breaks the table's check
     try {
         q->Post();
         QFAIL("posted a value the table refuses");
@@ -667,9 +702,12 @@ void TestDataSets::navigation() {
             moved = q->RecNo();
             q->Prior();
             moved = q->RecNo() - moved;
-        } else if (m == "L") q->Last();
-        else if (m == "F") q->First();
-        else if (m.startsWith('M')) moved = q->MoveBy(m.mid(1).toInt());
+        } else if (m == "L")
+            q->Last();
+        else if (m == "F")
+            q->First();
+        else if (m.startsWith('M'))
+            moved = q->MoveBy(m.mid(1).toInt());
     }
     QCOMPARE(q->RecNo(), recNo);
     QCOMPARE(q->Bof(), bof);
@@ -690,7 +728,7 @@ void TestDataSets::locate_data() {
     QTest::addColumn<QString>("fields");
     QTest::addColumn<QVariant>("values");
     QTest::addColumn<int>("options");
-    QTest::addColumn<QString>("found");  // empty: not found
+    QTest::addColumn<QString>("found"); // empty: not found
     QTest::newRow("exact") << "NAME" << QVariant("Baker") << 0 << "K2";
     QTest::newRow("case differs") << "NAME" << QVariant("CARTER") << 0 << "";
     QTest::newRow("case-insensitive") << "name" << QVariant("CARTER") << int(loCaseInsensitive) << "K3";
@@ -700,7 +738,8 @@ void TestDataSets::locate_data() {
     QTest::newRow("integer from text") << "AGE" << QVariant("22") << 0 << "K4";
     QTest::newRow("null") << "AGE" << QVariant() << 0 << "K3";
     QTest::newRow("two fields") << "CITY;ACTIVE" << QVariant(QVariantList{"Springfield", true}) << 0 << "K1";
-    QTest::newRow("two fields, second differs") << "CITY;AGE" << QVariant(QVariantList{"Springfield", 99}) << 0 << "";
+    QTest::newRow("two fields, second differs")
+        << "CITY;AGE" << QVariant(QVariantList{"Springfield", 99}) << 0 << "";
     QTest::newRow("date") << "BORN" << QVariant(QDateTime(QDate(1975, 6, 7), QTime(0, 0))) << 0 << "K2";
 }
 
@@ -715,7 +754,7 @@ void TestDataSets::locate() {
     const bool ok = q->Locate(fields, values, TVhLocateOptions(options));
     QCOMPARE(ok, !found.isEmpty());
     QCOMPARE(q->FieldByName("UNIQUEKEY").AsString(), found.isEmpty() ? QStringLiteral("K4") : found);
-    if (!found.isEmpty() && options == 0)  // Lookup compares exactly, without moving
+    if (!found.isEmpty() && options == 0) // Lookup compares exactly, without moving
         QCOMPARE(q->Lookup(fields, values, "UNIQUEKEY").toString(), found);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->Locate("NOFIELD", 1));
 }
@@ -785,10 +824,10 @@ void TestDataSets::filter() {
 void TestDataSets::filterHidesRowsFromNavigationAndCounts() {
     auto q = Query();
     q->SetFilter("CITY = 'Springfield'");
-    q->SetFiltered(true);  // before opening
+    q->SetFiltered(true); // before opening
     q->Open();
     QCOMPARE(q->RecordCount(), 2);
-    QVERIFY(!q->Locate("UNIQUEKEY", "K2"));  // hidden
+    QVERIFY(!q->Locate("UNIQUEKEY", "K2")); // hidden
     q->Last();
     QCOMPARE(q->FieldByName("UNIQUEKEY").AsString(), QStringLiteral("K3"));
     // A record that no longer passes after a post leaves the view.
@@ -834,7 +873,7 @@ void TestDataSets::orderByAndAddWhereOnALiveQuery() {
     q->Open();
     QCOMPARE(q->GetOrderBy(), QStringLiteral("UNIQUEKEY"));
     q->SetOrderBy("NAME DESC");
-    QVERIFY(!q->Active());  // a new statement closes the query
+    QVERIFY(!q->Active()); // a new statement closes the query
     QCOMPARE(q->SQL().mid(0, 3), (QStringList{"SELECT * FROM PERSON", "WHERE", "UNIQUEKEY IS NOT NULL"}));
     q->Open();
     QCOMPARE(q->FieldByName("NAME").AsString(), QStringLiteral("carter"));
@@ -948,13 +987,15 @@ void TestDataSets::tableComponent() {
     QCOMPARE(t.UpdatingTable(), QStringLiteral("PERSON"));
     QCOMPARE(t.FieldByName("NAME").AsString(), QStringLiteral("Adams"));
     t.SetOrderFields("AGE DESC, NAME");
-    QVERIFY(t.Active());  // reopened in the new order
-    QCOMPARE(t.FieldByName("UNIQUEKEY").AsString(), IsPostgres() ? QStringLiteral("K3") : QStringLiteral("K2"));
+    QVERIFY(t.Active()); // reopened in the new order
+    QCOMPARE(t.FieldByName("UNIQUEKEY").AsString(),
+             IsPostgres() ? QStringLiteral("K3") : QStringLiteral("K2"));
     t.Locate("UNIQUEKEY", "K4");
     t.Edit();
     t.FieldByName("CITY").SetAsString("Capital City");
     t.Post();
-    QCOMPARE(Scalar("SELECT CITY FROM PERSON WHERE UNIQUEKEY = 'K4'").toString(), QStringLiteral("Capital City"));
+    QCOMPARE(Scalar("SELECT CITY FROM PERSON WHERE UNIQUEKEY = 'K4'").toString(),
+             QStringLiteral("Capital City"));
     t.SetTableName("CHOICES");
     QVERIFY(!t.Active());
 }
@@ -967,7 +1008,9 @@ void TestDataSets::storedProcedures() {
     sp.Params().CreateParam(TVhFieldType::String, "NumberType", TVhParamDirection::Input, 3);
     sp.Params().CreateParam(TVhFieldType::String, "Agency", TVhParamDirection::Input, 4);
     sp.Params().CreateParam(TVhFieldType::String, "NextNumber", TVhParamDirection::InputOutput, 15);
-    QCOMPARE(sp.CallText(), QStringLiteral("{:RETURN_VALUE = CALL vhsp_GetNextNumber;1 (:NumberType, :Agency, :NextNumber)}"));
+    QCOMPARE(
+        sp.CallText(),
+        QStringLiteral("{:RETURN_VALUE = CALL vhsp_GetNextNumber;1 (:NumberType, :Agency, :NextNumber)}"));
     // Without an implementation for this back end the call is refused.
     try {
         sp.ExecProc();
@@ -978,8 +1021,9 @@ void TestDataSets::storedProcedures() {
     // A C++ implementation takes the call.
     RegisterVhStoredProc(dbs->Backend(), "dbo.VHSP_GETNEXTNUMBER", [](TVhConnection& c, TVhParams& p) {
         QCOMPARE(c.DatabaseName(), QStringLiteral("FI"));
-        p.ParamByName("NextNumber").SetAsString(p.ParamByName("Agency").AsString() + "24" +
-                                                 p.ParamByName("NumberType").AsString() + "000001");
+        p.ParamByName("NextNumber")
+            .SetAsString(p.ParamByName("Agency").AsString() + "24" + p.ParamByName("NumberType").AsString() +
+                         "000001");
         p.ParamByName("RETURN_VALUE").SetAsInteger(0);
     });
     sp.ParamByName("NumberType").SetAsString("FIR");
@@ -988,7 +1032,9 @@ void TestDataSets::storedProcedures() {
     QCOMPARE(sp.ParamByName("NextNumber").AsString(), QStringLiteral("ABC24FIR000001"));
     QCOMPARE(sp.ParamByName("RETURN_VALUE").AsInteger(), 0);
     QCOMPARE(sp.ParamByName("RETURN_VALUE").Direction(), TVhParamDirection::Result);
-    QCOMPARE(sp.CallText(), QStringLiteral("{:RETURN_VALUE = CALL vhsp_GetNextNumber;1 (:NumberType, :Agency, :NextNumber)}"));
+    QCOMPARE(
+        sp.CallText(),
+        QStringLiteral("{:RETURN_VALUE = CALL vhsp_GetNextNumber;1 (:NumberType, :Agency, :NextNumber)}"));
     RegisterVhStoredProc(dbs->Backend(), "vhsp_GetNextNumber", {});
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, sp.ExecProc());
     QCOMPARE(NormalizeStoredProcName("[dbo].[vhsp_Login];1"), QStringLiteral("VHSP_LOGIN"));
@@ -1013,10 +1059,14 @@ void TestDataSets::convertedQueryCheck() {
     TVhMSQuery q;
     q.setObjectName("qrySearch");
     QVERIFY(q.AutoLoadIndexDefs());
-    if (change == "IndexName") q.SetIndexName("ixFINO");
-    if (change == "TableName") q.SetTableName("FI");
-    if (change == "IndexDefs") q.IndexDefs().append(TVhDataSetIndexDef{"ixFINO", "FINO"});
-    if (change == "AutoLoadIndexDefs") q.SetAutoLoadIndexDefs(false);
+    if (change == "IndexName")
+        q.SetIndexName("ixFINO");
+    if (change == "TableName")
+        q.SetTableName("FI");
+    if (change == "IndexDefs")
+        q.IndexDefs().append(TVhDataSetIndexDef{"ixFINO", "FINO"});
+    if (change == "AutoLoadIndexDefs")
+        q.SetAutoLoadIndexDefs(false);
     try {
         q.Loaded();
         QVERIFY(!raises);
@@ -1051,21 +1101,22 @@ void TestDataSets::lockHooks_data() {
     using L = QStringList;
     QTest::newRow("insert and post takes no lock") << L{"append", "set", "post"} << L{};
     QTest::newRow("insert and cancel") << L{"insert", "cancel"} << L{};
-    QTest::newRow("edit takes, post releases") << L{"edit", "check", "set", "post"}
-                                               << L{"Take FI.PERSON.K1", "held", "Release FI.PERSON.K1"};
-    QTest::newRow("edit takes, cancel releases") << L{"edit", "cancel"}
-                                                 << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
-    QTest::newRow("unmodified edit and next") << L{"edit", "next"} << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
-    QTest::newRow("modified edit and next") << L{"edit", "set", "next"}
-                                            << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
+    QTest::newRow("edit takes, post releases")
+        << L{"edit", "check", "set", "post"} << L{"Take FI.PERSON.K1", "held", "Release FI.PERSON.K1"};
+    QTest::newRow("edit takes, cancel releases")
+        << L{"edit", "cancel"} << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
+    QTest::newRow("unmodified edit and next")
+        << L{"edit", "next"} << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
+    QTest::newRow("modified edit and next")
+        << L{"edit", "set", "next"} << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
     QTest::newRow("delete holds the lock during the delete")
         << L{"delete"} << L{"Take FI.PERSON.K1", "during delete: held", "Release FI.PERSON.K1"};
-    QTest::newRow("close while editing releases") << L{"edit", "close"}
-                                                  << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
-    QTest::newRow("second edit is no second lock") << L{"edit", "edit", "cancel"}
-                                                   << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
-    QTest::newRow("edit of the next record") << L{"next", "edit", "post"}
-                                             << L{"Take FI.PERSON.K2", "Release FI.PERSON.K2"};
+    QTest::newRow("close while editing releases")
+        << L{"edit", "close"} << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
+    QTest::newRow("second edit is no second lock")
+        << L{"edit", "edit", "cancel"} << L{"Take FI.PERSON.K1", "Release FI.PERSON.K1"};
+    QTest::newRow("edit of the next record")
+        << L{"next", "edit", "post"} << L{"Take FI.PERSON.K2", "Release FI.PERSON.K2"};
 }
 
 void TestDataSets::lockHooks() {
@@ -1078,14 +1129,22 @@ void TestDataSets::lockHooks() {
     };
     q->Open();
     for (const QString& a : actions) {
-        if (a == "append") q->Append();
-        else if (a == "insert") q->Insert();
-        else if (a == "edit") q->Edit();
-        else if (a == "post") q->Post();
-        else if (a == "cancel") q->Cancel();
-        else if (a == "delete") q->Delete();
-        else if (a == "next") q->Next();
-        else if (a == "close") q->Close();
+        if (a == "append")
+            q->Append();
+        else if (a == "insert")
+            q->Insert();
+        else if (a == "edit")
+            q->Edit();
+        else if (a == "post")
+            q->Post();
+        else if (a == "cancel")
+            q->Cancel();
+        else if (a == "delete")
+            q->Delete();
+        else if (a == "next")
+            q->Next();
+        else if (a == "close")
+            q->Close();
         else if (a == "set") {
             if (q->State() == TVhDataSetState::Insert)
                 q->FieldByName("UNIQUEKEY").SetAsString("K8");
@@ -1173,9 +1232,9 @@ void TestDataSets::noLockWithoutUniqueKeyOrWhenSwitchedOff() {
 void TestDataSets::isLocked() {
     TRecordingLockScope locks(dbs->Backend());
     auto q = Query();
-    QVERIFY(!q->IsLocked());  // closed
+    QVERIFY(!q->IsLocked()); // closed
     q->Open();
-    QVERIFY(!q->IsLocked());  // free: a lock was taken and given back at once
+    QVERIFY(!q->IsLocked()); // free: a lock was taken and given back at once
     QCOMPARE(locks->calls, (QStringList{"Take FI.PERSON.K1", "Release FI.PERSON.K1"}));
     QCOMPARE(q->State(), TVhDataSetState::Browse);
     locks->calls.clear();
@@ -1186,7 +1245,7 @@ void TestDataSets::isLocked() {
     locks->calls.clear();
     q->Edit();
     locks->calls.clear();
-    QVERIFY(q->IsLocked());  // this data set edits it: no server work
+    QVERIFY(q->IsLocked()); // this data set edits it: no server work
     QVERIFY(locks->calls.isEmpty());
     q->Cancel();
     auto empty = Query("SELECT * FROM PERSON WHERE 1 = 2");
@@ -1219,19 +1278,22 @@ void TestDataSets::schemaTablesGiveTypesLabelsAndNames() {
     fi->Open();
     QCOMPARE(fi->RecordCount(), 1);
     QCOMPARE(fi->FieldByName("INTER").Value(), QVariant(true));
-    QCOMPARE(fi->FieldByName("TRANSMITTED").Value(), QVariant(false));  // the column's default
+    QCOMPARE(fi->FieldByName("TRANSMITTED").Value(), QVariant(false)); // the column's default
     QVERIFY(fi->FieldByName("MNINOLINK").IsNull());
     QCOMPARE(Scalar("SELECT INTER FROM FI WHERE FINO = 'ABC24FIR000001'").toInt(), 1);
 
     // The persons query of the FI module: a join into another suite database.
     raw->Exec(QStringLiteral("INSERT INTO FI_PER (FINO, LNAME, HISPANIC, STATUS, [BEGIN], UNIQUEKEY) "
                              "VALUES ('ABC24FIR000001', 'Adams', 1, 7, 'b', 'PK1')"));
-    auto per = Query(QStringLiteral(
-        "SELECT p.[BEGIN], p.FINO, p.KELDID, p.LNAME, p.FNAME, p.MNAME, p.TITLE, p.DOB, p.APPROX_AGE, p.RACE, "
-        "p.SEX, p.HISPANIC, p.HEIGHT, p.WEIGHT, p.HAIR, p.EYES, p.SSN, p.IDNO, p.IDSTATE, p.IDTYPE, "
-        "p.BIRTHPLACE, p.NATION, p.KELDIDBAK, p.[END], p.UNIQUEKEY, p.STATUS, p.Ethnicity, "
-        "c.LongDescr AS StatusDesc FROM FI.dbo.FI_PER AS p LEFT OUTER JOIN CFG.dbo.CfgChoices AS c "
-        "ON p.STATUS = c.ChoiceID WHERE FINO LIKE :FINO"), QStringLiteral("tblFiPer"));
+    auto per = Query(
+        QStringLiteral(
+            "SELECT p.[BEGIN], p.FINO, p.KELDID, p.LNAME, p.FNAME, p.MNAME, p.TITLE, p.DOB, p.APPROX_AGE, "
+            "p.RACE, "
+            "p.SEX, p.HISPANIC, p.HEIGHT, p.WEIGHT, p.HAIR, p.EYES, p.SSN, p.IDNO, p.IDSTATE, p.IDTYPE, "
+            "p.BIRTHPLACE, p.NATION, p.KELDIDBAK, p.[END], p.UNIQUEKEY, p.STATUS, p.Ethnicity, "
+            "c.LongDescr AS StatusDesc FROM FI.dbo.FI_PER AS p LEFT OUTER JOIN CFG.dbo.CfgChoices AS c "
+            "ON p.STATUS = c.ChoiceID WHERE FINO LIKE :FINO"),
+        QStringLiteral("tblFiPer"));
     per->ParamByName("FINO").SetAsString("ABC24FIR000001");
     per->SetOrderBy("FINO");
     per->Open();
@@ -1253,7 +1315,8 @@ void TestDataSets::schemaTablesGiveTypesLabelsAndNames() {
     per->FieldByName("END").SetAsString("e");
     per->Post();
     QCOMPARE(locks->calls, (QStringList{"Take FI.FI_PER.PK1", "Release FI.FI_PER.PK1"}));
-    QCOMPARE(Scalar("SELECT LNAME FROM FI_PER WHERE UNIQUEKEY = 'PK1'").toString(), QStringLiteral("Adamski"));
+    QCOMPARE(Scalar("SELECT LNAME FROM FI_PER WHERE UNIQUEKEY = 'PK1'").toString(),
+             QStringLiteral("Adamski"));
     QCOMPARE(Scalar("SELECT [END] FROM FI_PER WHERE UNIQUEKEY = 'PK1'").toString(), QStringLiteral("e"));
     per->RefreshRecord();
     QCOMPARE(per->FieldByName("StatusDesc").AsString(), QStringLiteral("Witness"));

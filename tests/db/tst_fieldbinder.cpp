@@ -76,8 +76,9 @@ void TestFieldBinder::init() {
     q = std::make_unique<TVhMSQuery>();
     q->setObjectName("qryPerson");
     q->SetConnection(db.get());
-    q->SetSQLText("SELECT p.UNIQUEKEY, p.NAME, p.AGE, p.ACTIVE, p.BORN, p.NOTE, p.STATUS, c.DESCR AS StatusDesc "
-                  "FROM PERSON p LEFT JOIN CHOICES c ON c.CHOICEID = p.STATUS ORDER BY p.UNIQUEKEY");
+    q->SetSQLText(
+        "SELECT p.UNIQUEKEY, p.NAME, p.AGE, p.ACTIVE, p.BORN, p.NOTE, p.STATUS, c.DESCR AS StatusDesc "
+        "FROM PERSON p LEFT JOIN CHOICES c ON c.CHOICEID = p.STATUS ORDER BY p.UNIQUEKEY");
     q->AddField("ACTIVE", TVhFieldType::Boolean);
     q->Open();
     form = std::make_unique<QWidget>();
@@ -124,7 +125,7 @@ void TestFieldBinder::showsTheCurrentRecord() {
     QVERIFY(memNote->toPlainText().isEmpty());
     QVERIFY(!cbActive->isChecked());
     QCOMPARE(cmbStatus->currentText(), QStringLiteral("Suspect"));
-    QCOMPARE(dtBorn->date(), dtBorn->minimumDate());  // null shows blank
+    QCOMPARE(dtBorn->date(), dtBorn->minimumDate()); // null shows blank
     // Values set in code show at once.
     q->Edit();
     q->FieldByName("NAME").SetAsString("Baker-Smith");
@@ -148,7 +149,8 @@ void TestFieldBinder::typingEntersEditTakesTheLockAndWrites() {
     QCOMPARE(q->FieldByName("NAME").AsString(), QStringLiteral("Adamsson"));
     QCOMPARE(edName->text(), QStringLiteral("Adamsson"));
     q->Post();
-    QCOMPARE(raw->ExecScalar("SELECT NAME FROM PERSON WHERE UNIQUEKEY = 'K1'").toString(), QStringLiteral("Adamsson"));
+    QCOMPARE(raw->ExecScalar("SELECT NAME FROM PERSON WHERE UNIQUEKEY = 'K1'").toString(),
+             QStringLiteral("Adamsson"));
     QCOMPARE(locks->calls, (QStringList{"Take FI.PERSON.K1", "Release FI.PERSON.K1"}));
     QVERIFY(errors.isEmpty());
 }
@@ -166,7 +168,7 @@ void TestFieldBinder::lineEditLengthIsTheFieldSize() {
 }
 
 void TestFieldBinder::readOnlyFieldsCannotBeTyped() {
-    QVERIFY(edStatusDesc->isReadOnly());  // a joined column
+    QVERIFY(edStatusDesc->isReadOnly()); // a joined column
     QVERIFY(!edName->isReadOnly());
     q->FieldByName("NAME").SetReadOnly(true);
     binder->UpdateControls();
@@ -203,7 +205,7 @@ void TestFieldBinder::numbersAreWrittenWhenTheEditEnds() {
     edAge->selectAll();
     QTest::keyClicks(edAge, "3");
     QCOMPARE(q->State(), TVhDataSetState::Edit);
-    QCOMPARE(q->FieldByName("AGE").AsInteger(), 30);  // "3" is no age yet
+    QCOMPARE(q->FieldByName("AGE").AsInteger(), 30); // "3" is no age yet
     QTest::keyClicks(edAge, "1");
     QCOMPARE(edAge->text(), QStringLiteral("31"));
     // Typing in another field keeps the pending number; the post writes it.
@@ -234,7 +236,9 @@ void TestFieldBinder::checkBoxComboAndDateEdit() {
     QCOMPARE(raw->ExecScalar("SELECT ACTIVE FROM PERSON WHERE UNIQUEKEY = 'K1'").toInt(), 0);
     QCOMPARE(raw->ExecScalar("SELECT STATUS FROM PERSON WHERE UNIQUEKEY = 'K1'").toInt(), 2);
     QCOMPARE(raw->ExecScalar("SELECT COUNT(*) FROM PERSON WHERE BORN = :B",
-                             {{"B", QDateTime(QDate(1981, 5, 6), QTime(0, 0))}}).toInt(), 1);
+                             {{"B", QDateTime(QDate(1981, 5, 6), QTime(0, 0))}})
+                 .toInt(),
+             1);
     // The blank date clears the field.
     dtBorn->setDate(dtBorn->minimumDate());
     QVERIFY(q->FieldByName("BORN").IsNull());
@@ -246,7 +250,7 @@ void TestFieldBinder::memoAndEmptyDataSet() {
     memNote->moveCursor(QTextCursor::End);
     QTest::keyClicks(memNote, " and a much longer remark");
     QCOMPARE(q->State(), TVhDataSetState::Edit);
-    QCOMPARE(memNote->toPlainText().size(), 30);  // the column holds 30
+    QCOMPARE(memNote->toPlainText().size(), 30); // the column holds 30
     QCOMPARE(q->FieldByName("NOTE").AsString(), QStringLiteral("first note and a much longer r"));
     q->Cancel();
     QCOMPARE(memNote->toPlainText(), QStringLiteral("first note"));

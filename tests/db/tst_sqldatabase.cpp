@@ -75,15 +75,18 @@ void TestSqlDatabase::init() {
 
 void TestSqlDatabase::SetRow(const QString& program, const QString& connString) {
     auto cfg = dbs->Connect(QStringLiteral("CFG"));
-    cfg->Exec(QStringLiteral("DELETE FROM ConnectLib WHERE ProgramID = :P"), {{QStringLiteral("P"), program}});
+    cfg->Exec(QStringLiteral("DELETE FROM ConnectLib WHERE ProgramID = :P"),
+              {{QStringLiteral("P"), program}});
     cfg->Exec(QStringLiteral("INSERT INTO ConnectLib (ProgramID, ConnString) VALUES (:P, :C)"),
               {{QStringLiteral("P"), program}, {QStringLiteral("C"), connString}});
 }
 
 QString TestSqlDatabase::BadConnectionString() const {
     if (dbs->Backend() == TVhBackend::SQLite)
-        return QStringLiteral("Provider=SQLite;Data Source=%1/nowhere/NOPE.db;Password=s3cret").arg(dbs->Folder());
-    return QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=no_such_db;User ID=nobody;Password=s3cret")
+        return QStringLiteral("Provider=SQLite;Data Source=%1/nowhere/NOPE.db;Password=s3cret")
+            .arg(dbs->Folder());
+    return QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=no_such_db;User "
+                          "ID=nobody;Password=s3cret")
         .arg(qEnvironmentVariable("FI_TEST_PG_PORT"));
 }
 
@@ -110,7 +113,7 @@ void TestSqlDatabase::defaults() {
 void TestSqlDatabase::connectionStringComesFromTheRegistry() {
     TVhSQLDatabase db;
     db.SetVhConfigInfo(info.get());
-    QVERIFY(db.ConnectString().isEmpty());  // no program name yet
+    QVERIFY(db.ConnectString().isEmpty()); // no program name yet
     db.SetProgramName(QStringLiteral("FI"));
     QCOMPARE(db.ConnectString(), dbs->ConnectionString("FI"));
     QCOMPARE(db.HelpFilePath(), QStringLiteral("/help/fi/"));
@@ -129,7 +132,7 @@ void TestSqlDatabase::connectionStringComesFromTheRegistry() {
     QCOMPARE(db.DatabaseName(), QStringLiteral("FI"));
     QCOMPARE(before, 1);
     QCOMPARE(after, 1);
-    db.Open();  // already open: nothing happens
+    db.Open(); // already open: nothing happens
     QCOMPARE(after, 1);
 }
 
@@ -140,7 +143,7 @@ void TestSqlDatabase::registryIsReadAgainAtEveryConnect() {
     db.Open();
     QCOMPARE(db.DatabaseName(), QStringLiteral("FI"));
     SetRow(QStringLiteral("FI"), dbs->ConnectionString("CFG"));
-    QCOMPARE(db.DatabaseName(), QStringLiteral("FI"));  // the open session stays
+    QCOMPARE(db.DatabaseName(), QStringLiteral("FI")); // the open session stays
     db.Close();
     db.Open();
     QCOMPARE(db.DatabaseName(), QStringLiteral("CFG"));
@@ -166,7 +169,7 @@ void TestSqlDatabase::emptyProgramNameClearsTheConnectionString() {
     plain.SetConnectString(dbs->ConnectionString("FI"));
     plain.SetProgramName(QString());
     QCOMPARE(plain.ConnectString(), dbs->ConnectionString("FI"));
-    plain.SetProgramName(QStringLiteral("FI"));  // nothing to read it from: unchanged
+    plain.SetProgramName(QStringLiteral("FI")); // nothing to read it from: unchanged
     QCOMPARE(plain.ConnectString(), dbs->ConnectionString("FI"));
     plain.SetProgramName(QString());
     QVERIFY(plain.ConnectString().isEmpty());
@@ -176,7 +179,7 @@ void TestSqlDatabase::configInfoSetClearedAndDestroyed() {
     TVhSQLDatabase db;
     db.SetProgramName(QStringLiteral("FI"));
     QVERIFY(db.ConnectString().isEmpty());
-    db.SetVhConfigInfo(info.get());  // the program name is set: the string is read now
+    db.SetVhConfigInfo(info.get()); // the program name is set: the string is read now
     QCOMPARE(db.ConnectString(), dbs->ConnectionString("FI"));
     db.SetVhConfigInfo(nullptr);
     QVERIFY(db.ConnectString().isEmpty());
@@ -186,7 +189,7 @@ void TestSqlDatabase::configInfoSetClearedAndDestroyed() {
     auto second = std::make_unique<TVhConfigInfo>(nullptr, info->ProgramPath());
     db.SetVhConfigInfo(second.get());
     QCOMPARE(db.ConnectString(), dbs->ConnectionString("FI"));
-    second.reset();  // destroyed: the reference and the string go
+    second.reset(); // destroyed: the reference and the string go
     QVERIFY(db.VhConfigInfo() == nullptr);
     QVERIFY(db.ConnectString().isEmpty());
 }
@@ -241,7 +244,8 @@ void TestSqlDatabase::connectErrorsNeverShowThePassword() {
         q.Open();
         QFAIL("opened on a database that does not exist");
     } catch (const EDatabaseError& e) {
-        QVERIFY2(e.Message().startsWith("qryBad: ") && !e.Message().contains("s3cret"), qPrintable(e.Message()));
+        QVERIFY2(e.Message().startsWith("qryBad: ") && !e.Message().contains("s3cret"),
+                 qPrintable(e.Message()));
     }
 }
 
@@ -310,7 +314,7 @@ void TestSqlDatabase::closingTheConnectionClosesItsDataSets() {
     TVhMSQuery q;
     q.SetConnection(&db);
     q.SetSQLText("SELECT 1 AS ONE");
-    q.Open();  // opens the connection on first use
+    q.Open(); // opens the connection on first use
     QVERIFY(db.Connected());
     int afterClose = 0;
     q.AfterClose = [&](TVhCustomDataSet&) { ++afterClose; };

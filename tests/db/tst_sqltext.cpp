@@ -24,16 +24,23 @@ private slots:
 void TestSqlText::getOrderBy_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("orderBy");
-    QTest::newRow("simple") << "SELECT * FROM FI ORDER BY FINO" << "FINO";
+    QTest::newRow("simple") << "SELECT * FROM FI ORDER BY FINO"
+                            << "FINO";
     QTest::newRow("two items, quoted") << "SELECT * FROM FI WHERE FINO IS NOT NULL ORDER BY FINO,\"Date\""
                                        << "FINO,\"Date\"";
-    QTest::newRow("none") << "SELECT * FROM FI WHERE A = 1" << "";
-    QTest::newRow("inside subquery only") << "SELECT * FROM (SELECT TOP 5 * FROM FI ORDER BY FINO) X" << "";
-    QTest::newRow("in a literal") << "SELECT * FROM FI WHERE NOTE = 'ORDER BY X'" << "";
-    QTest::newRow("outer after inner") << "SELECT * FROM FI WHERE A IN (SELECT A FROM B ORDER BY A) ORDER BY B DESC"
-                                       << "B DESC";
-    QTest::newRow("multi-line") << "SELECT *\nFROM FI\nORDER BY\n  FINO, DATE\n" << "FINO, DATE";
-    QTest::newRow("before option") << "SELECT * FROM FI ORDER BY FINO OPTION (FAST 10)" << "FINO";
+    QTest::newRow("none") << "SELECT * FROM FI WHERE A = 1"
+                          << "";
+    QTest::newRow("inside subquery only") << "SELECT * FROM (SELECT TOP 5 * FROM FI ORDER BY FINO) X"
+                                          << "";
+    QTest::newRow("in a literal") << "SELECT * FROM FI WHERE NOTE = 'ORDER BY X'"
+                                  << "";
+    QTest::newRow("outer after inner")
+        << "SELECT * FROM FI WHERE A IN (SELECT A FROM B ORDER BY A) ORDER BY B DESC"
+        << "B DESC";
+    QTest::newRow("multi-line") << "SELECT *\nFROM FI\nORDER BY\n  FINO, DATE\n"
+                                << "FINO, DATE";
+    QTest::newRow("before option") << "SELECT * FROM FI ORDER BY FINO OPTION (FAST 10)"
+                                   << "FINO";
 }
 
 void TestSqlText::getOrderBy() {
@@ -50,19 +57,20 @@ void TestSqlText::setOrderBy_data() {
                              << QStringList{"SELECT * FROM FI", "ORDER BY DATE DESC, FINO"};
     QTest::newRow("add") << QStringList{"SELECT * FROM FI", "WHERE", "A = 1"} << "FINO"
                          << QStringList{"SELECT * FROM FI", "WHERE", "A = 1", "ORDER BY FINO"};
-    QTest::newRow("add after trailing blank line") << QStringList{"SELECT * FROM FI", ""} << "FINO"
-                                                   << QStringList{"SELECT * FROM FI", "ORDER BY FINO"};
+    QTest::newRow("add after trailing blank line")
+        << QStringList{"SELECT * FROM FI", ""} << "FINO" << QStringList{"SELECT * FROM FI", "ORDER BY FINO"};
     QTest::newRow("remove own line") << QStringList{"SELECT * FROM FI", "ORDER BY FINO"} << ""
                                      << QStringList{"SELECT * FROM FI"};
-    QTest::newRow("remove same line") << QStringList{"SELECT * FROM FI ORDER BY FINO"} << ""
-                                      << QStringList{"SELECT * FROM FI"};
+    QTest::newRow("remove same line")
+        << QStringList{"SELECT * FROM FI ORDER BY FINO"} << "" << QStringList{"SELECT * FROM FI"};
     QTest::newRow("subquery untouched")
         << QStringList{"SELECT * FROM (SELECT TOP 5 * FROM FI ORDER BY FINO) X"} << "A"
         << QStringList{"SELECT * FROM (SELECT TOP 5 * FROM FI ORDER BY FINO) X", "ORDER BY A"};
     QTest::newRow("list over lines") << QStringList{"SELECT * FROM FI ORDER BY", "  FINO,", "  DATE"} << "X"
                                      << QStringList{"SELECT * FROM FI ORDER BY X"};
-    QTest::newRow("keeps a trailing comment") << QStringList{"SELECT * FROM FI ORDER BY FINO -- list order"}
-                                              << "DATE" << QStringList{"SELECT * FROM FI ORDER BY DATE -- list order"};
+    QTest::newRow("keeps a trailing comment")
+        << QStringList{"SELECT * FROM FI ORDER BY FINO -- list order"} << "DATE"
+        << QStringList{"SELECT * FROM FI ORDER BY DATE -- list order"};
 }
 
 void TestSqlText::setOrderBy() {
@@ -91,8 +99,10 @@ void TestSqlText::addWhere_data() {
     QTest::newRow("no where, before order by")
         << QStringList{"SELECT * FROM FI", "ORDER BY FINO"} << "A = 1"
         << QStringList{"SELECT * FROM FI WHERE A = 1", "ORDER BY FINO"};
-    QTest::newRow("existing where") << QStringList{"SELECT * FROM FI", "WHERE", "B = 2", "ORDER BY FINO"} << "A = 1"
-                                    << QStringList{"SELECT * FROM FI", "WHERE", "B = 2 AND (A = 1)", "ORDER BY FINO"};
+    QTest::newRow("existing where") << QStringList{"SELECT * FROM FI", "WHERE", "B = 2", "ORDER BY FINO"}
+                                    << "A = 1"
+                                    << QStringList{"SELECT * FROM FI", "WHERE", "B = 2 AND (A = 1)",
+                                                   "ORDER BY FINO"};
     QTest::newRow("existing OR is parenthesised")
         << QStringList{"SELECT * FROM FI WHERE B = 2 OR C = 3"} << "A = 1"
         << QStringList{"SELECT * FROM FI WHERE (B = 2 OR C = 3) AND (A = 1)"};
@@ -102,10 +112,11 @@ void TestSqlText::addWhere_data() {
     QTest::newRow("where of a subquery is not the query's")
         << QStringList{"SELECT * FROM FI WHERE FINO IN (SELECT FINO FROM FI_PER WHERE X = 1)"} << "A = 1"
         << QStringList{"SELECT * FROM FI WHERE FINO IN (SELECT FINO FROM FI_PER WHERE X = 1) AND (A = 1)"};
-    QTest::newRow("where word in a literal")
-        << QStringList{"SELECT 'WHERE' AS W FROM FI"} << "A = 1" << QStringList{"SELECT 'WHERE' AS W FROM FI WHERE A = 1"};
+    QTest::newRow("where word in a literal") << QStringList{"SELECT 'WHERE' AS W FROM FI"} << "A = 1"
+                                             << QStringList{"SELECT 'WHERE' AS W FROM FI WHERE A = 1"};
     QTest::newRow("empty condition line after WHERE")
-        << QStringList{"SELECT * FROM FI", "WHERE", ""} << "A = 1" << QStringList{"SELECT * FROM FI", "WHERE A = 1", ""};
+        << QStringList{"SELECT * FROM FI", "WHERE", ""} << "A = 1"
+        << QStringList{"SELECT * FROM FI", "WHERE A = 1", ""};
 }
 
 void TestSqlText::addWhere() {
@@ -121,23 +132,51 @@ void TestSqlText::updateTable_data() {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("alias");
     QTest::addColumn<bool>("joined");
-    QTest::newRow("plain") << "SELECT * FROM FI WHERE FINO LIKE :FINo" << "FI" << "" << "" << false;
+    QTest::newRow("plain") << "SELECT * FROM FI WHERE FINO LIKE :FINo"
+                           << "FI"
+                           << ""
+                           << "" << false;
     QTest::newRow("three-part with alias and join")
-        << "SELECT p.[BEGIN], c.LongDescr AS StatusDesc FROM FI.dbo.FI_PER AS p LEFT OUTER JOIN CFG.dbo.CfgChoices AS c "
+        << "SELECT p.[BEGIN], c.LongDescr AS StatusDesc FROM FI.dbo.FI_PER AS p LEFT OUTER JOIN "
+           "CFG.dbo.CfgChoices AS c "
            "ON p.STATUS = c.ChoiceID WHERE FINO LIKE :FINO"
-        << "FI_PER" << "FI" << "p" << true;
-    QTest::newRow("db..table, bare alias") << "SELECT U.X FROM Cfg..CfgReportApplicability U LEFT JOIN Cfg..CfgReports R ON 1=1"
-                                           << "CfgReportApplicability" << "Cfg" << "U" << true;
-    QTest::newRow("dbo and hint") << "SELECT * FROM dbo.EMPMAST (readuncommitted) WHERE HIDE = 0" << "EMPMAST" << ""
+        << "FI_PER"
+        << "FI"
+        << "p" << true;
+    QTest::newRow("db..table, bare alias")
+        << "SELECT U.X FROM Cfg..CfgReportApplicability U LEFT JOIN Cfg..CfgReports R ON 1=1"
+        << "CfgReportApplicability"
+        << "Cfg"
+        << "U" << true;
+    QTest::newRow("dbo and hint") << "SELECT * FROM dbo.EMPMAST (readuncommitted) WHERE HIDE = 0"
+                                  << "EMPMAST"
+                                  << ""
                                   << "" << false;
-    QTest::newRow("WITH (NOLOCK) and alias") << "SELECT * FROM [FI_COM] WITH (NOLOCK) c WHERE 1 = 1" << "FI_COM" << ""
+    QTest::newRow("WITH (NOLOCK) and alias") << "SELECT * FROM [FI_COM] WITH (NOLOCK) c WHERE 1 = 1"
+                                             << "FI_COM"
+                                             << ""
                                              << "c" << false;
-    QTest::newRow("top 0") << "SELECT TOP 0 * FROM FI_LOG" << "FI_LOG" << "" << "" << false;
-    QTest::newRow("comma join") << "SELECT * FROM A, B" << "A" << "" << "" << true;
-    QTest::newRow("derived table") << "SELECT * FROM (SELECT * FROM FI) X" << "" << "" << "" << false;
-    QTest::newRow("no from") << "SELECT 1" << "" << "" << "" << false;
+    QTest::newRow("top 0") << "SELECT TOP 0 * FROM FI_LOG"
+                           << "FI_LOG"
+                           << ""
+                           << "" << false;
+    QTest::newRow("comma join") << "SELECT * FROM A, B"
+                                << "A"
+                                << ""
+                                << "" << true;
+    QTest::newRow("derived table") << "SELECT * FROM (SELECT * FROM FI) X"
+                                   << ""
+                                   << ""
+                                   << "" << false;
+    QTest::newRow("no from") << "SELECT 1"
+                             << ""
+                             << ""
+                             << "" << false;
     QTest::newRow("from inside a subquery in the list")
-        << "SELECT (SELECT COUNT(*) FROM FI_PER) AS N, F.FINO FROM FI F" << "FI" << "" << "F" << false;
+        << "SELECT (SELECT COUNT(*) FROM FI_PER) AS N, F.FINO FROM FI F"
+        << "FI"
+        << ""
+        << "F" << false;
 }
 
 void TestSqlText::updateTable() {
@@ -154,9 +193,10 @@ void TestSqlText::updateTable() {
 }
 
 void TestSqlText::selectItems() {
-    const QList<TVhSqlSelectItem> items = SqlSelectItems(
-        "SELECT DISTINCT TOP (10) p.[BEGIN], p.FINO, c.LongDescr AS StatusDesc, COUNT(*) N, "
-        "Juv = CFG.dbo.fnvh_IsJuvenile2(p.DOB, 1, 2, 'General'), x.*, FINO AS KELDID, \"DATE\" FROM FI_PER p");
+    const QList<TVhSqlSelectItem> items =
+        SqlSelectItems("SELECT DISTINCT TOP (10) p.[BEGIN], p.FINO, c.LongDescr AS StatusDesc, COUNT(*) N, "
+                       "Juv = CFG.dbo.fnvh_IsJuvenile2(p.DOB, 1, 2, 'General'), x.*, FINO AS KELDID, "
+                       "\"DATE\" FROM FI_PER p");
     QCOMPARE(items.size(), 8);
     QCOMPARE(items[0].kind, TVhSqlSelectItem::Column);
     QCOMPARE(items[0].qualifier, QStringLiteral("p"));
@@ -178,8 +218,9 @@ void TestSqlText::selectItems() {
 }
 
 void TestSqlText::paramsAndMacros() {
-    const QString sql = "SELECT * FROM Cfg..X U WHERE U.ProgramGroup = :REPORTGROUP &REPORTTYPE &ReportKind "
-                        "AND U.A = :a AND U.B = :ReportGroup AND U.T = '12:00' AND U.C::text = 'x' AND U.M = 'a&b'";
+    const QString sql =
+        "SELECT * FROM Cfg..X U WHERE U.ProgramGroup = :REPORTGROUP &REPORTTYPE &ReportKind "
+        "AND U.A = :a AND U.B = :ReportGroup AND U.T = '12:00' AND U.C::text = 'x' AND U.M = 'a&b'";
     QCOMPARE(SqlParamNames(sql), (QStringList{"REPORTGROUP", "a"}));
     QCOMPARE(SqlMacroNames(sql), (QStringList{"REPORTTYPE", "ReportKind"}));
 }
