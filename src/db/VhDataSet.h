@@ -340,6 +340,10 @@ public:
     TFilterRecordEvent OnFilterRecord;
 
     // --- attached controls ---
+    // While disabled (calls nest), changes of values, position and state are
+    // not reported; EnableControls reports them once (DataChanged,
+    // CurrentRowChanged, StateChanged).  Rows inserted or removed and resets
+    // are always reported, so a model never disagrees with the data set.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
