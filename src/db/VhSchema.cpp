@@ -128,8 +128,8 @@ const TVhSchema& TVhSchema::Instance() {
 }
 
 TVhSchema::TVhSchema()
-    : FTables(VhSchemaTableDefinitions()), FMigrations(VhSchemaMigrations()), FDatabases(VhSchemaDatabases()),
-      FVersion(VhSchemaCurrentVersion()) {
+    : FTables(VhSchemaTableDefinitions()), FRoutines(&VhSchemaRoutineStatements),
+      FMigrations(VhSchemaMigrations()), FDatabases(VhSchemaDatabases()), FVersion(VhSchemaCurrentVersion()) {
     Normalize();
 }
 
@@ -348,11 +348,16 @@ QStringList TVhSchema::CreateStatements(TVhBackend backend, const QString& datab
                    .arg(QuoteName(backend, PostgresSchemaName(database.trimmed().toUpper())));
     }
     out += StructureStatements(backend, database);
+    out += RoutineStatements(backend, database);
     out << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                .arg(QualifiedTableName(backend, database.trimmed().toUpper(), VersionTableName()),
                     QuoteName(backend, VersionColumn))
                .arg(FVersion);
     return out;
+}
+
+QStringList TVhSchema::RoutineStatements(TVhBackend backend, const QString& database) const {
+    return FRoutines ? FRoutines(backend, database.trimmed().toUpper()) : QStringList();
 }
 
 // --- versions and upgrades ------------------------------------------------------
@@ -452,6 +457,8 @@ void TVhSchema::CreateOrUpgrade(TVhConnection& connection, const QString& databa
                 step->apply(upgrade);
             }
         }
+        for (const QString& sql : RoutineStatements(backend, db))
+            connection.ExecNative(sql);
         WriteVersion(connection, db, FVersion);
         connection.Commit();
     } catch (const Exception& e) {

@@ -117,6 +117,10 @@ public:
     // DDL for one suite database on a back end, in order (tables, indexes,
     // functions the back end needs).
     QStringList CreateStatements(TVhBackend backend, const QString& database) const;
+    // The statements that create the server functions a suite database
+    // carries on a back end (CREATE OR REPLACE; part of CreateStatements and
+    // run by CreateOrUpgrade).  A change to them comes with a new version.
+    QStringList RoutineStatements(TVhBackend backend, const QString& database) const;
     // Creates (or migrates to the current version) the tables of one suite
     // database on an open connection to it.
     void CreateOrUpgrade(TVhConnection& connection, const QString& database) const;
@@ -160,6 +164,7 @@ private:
     // PostgreSQL: the schema of the database and the fuzzystrmatch extension.
     void EnsurePostgresSchema(TVhConnection& connection, const QString& database) const;
     QList<TVhTableDef> FTables;
+    std::function<QStringList(TVhBackend, const QString&)> FRoutines; // the program's schema only
     QList<TVhMigration> FMigrations;
     QStringList FDatabases;
     int FVersion = 1;
@@ -207,3 +212,8 @@ QStringList VhSchemaDatabases();
 int VhSchemaCurrentVersion();
 // The migration steps, each to the version it names.
 QList<TVhMigration> VhSchemaMigrations();
+// The server functions of a suite database on a back end (VhSchemaRoutines.cpp):
+// on PostgreSQL, with CFG, fnvh_GetUniqueID and fnvh_IsJuvenile2 in schema
+// public; nothing elsewhere (SQLite registers them on each connection, SQL
+// Server has the suite's own).
+QStringList VhSchemaRoutineStatements(TVhBackend backend, const QString& database);

@@ -24,12 +24,15 @@ TVhColumnDef Str(const char* name, int size, const char* label = nullptr) {
     return c;
 }
 
-TVhColumnDef Col(const char* name, TVhColumnType type, const char* label = nullptr) {
+TVhColumnDef Col(const char* name, TVhColumnType type, const char* label = nullptr,
+                 const char* defaultValue = nullptr) {
     TVhColumnDef c;
     c.name = QString::fromLatin1(name);
     c.type = type;
     if (label)
         c.displayLabel = QString::fromUtf8(label);
+    if (defaultValue)
+        c.defaultValue = QString::fromLatin1(defaultValue);
     return c;
 }
 
@@ -101,6 +104,174 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
          },
          {
              Ux("UX_ConnectLib_ProgramID", {"ProgramID"}),
+         }},
+
+        // The agencies of the installation; the row with PRIMARY = 1 is the
+        // installation's own.  ORG_ABBREV (one to four letters) is the prefix
+        // of the agency's report numbers.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGAGNCY"),
+         {
+             Str("ORG", 50),        Str("ORG_ABBREV", 4), Str("ORG_COUNTY", 30), Str("ORG_STATE", 20),
+             Str("ORG_STATEA", 2),  Str("ORG_HEAD", 40),  Str("ORG_TITLE", 30),  Str("ORG_ADD", 40),
+             Str("ORG_CITY", 30),   Str("ORG_ZIP", 10),   Str("ORG_MADD", 40),   Str("ORG_MCITY", 30),
+             Str("ORG_MSTATE", 2),  Str("ORG_MZIP", 10),  Str("ORG_PHONE", 14),  Str("ORI", 9),
+             UniqueKey(),           Int("Pop_Served"),    BoolFalse("PRIMARY"),  Str("ServerKey", 22),
+             BoolFalse("UseNIBRS"),
+         },
+         {
+             Ux("UX_CFGAGNCY_ORG_ABBREV", {"ORG_ABBREV"}),
+         }},
+
+        // Suite-wide settings: one row per (VariableGroup, VariableId), like
+        // the sections and keys of a settings file.  Group "JuvenileAges"
+        // holds the juvenile age limits (ids "General", "S", "V", ...).
+        {QStringLiteral("CFG"),
+         QStringLiteral("SHAREDINI"),
+         {
+             NotNull(Str("VariableGroup", 50)),
+             NotNull(Str("VariableId", 50)),
+             Str("VariableValue", 255),
+             UniqueKey("UniqueKey"),
+         },
+         {
+             Ux("UX_SHAREDINI_GROUP_ID", {"VariableGroup", "VariableId"}),
+         }},
+
+        // The last sequence number issued per agency, number type and year;
+        // vhsp_GetNextNumber raises LASTNUMBER by one per number.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CfgNextNumber"),
+         {
+             NotNull(Str("AGENCY", 4)),
+             NotNull(Str("TYPE", 3)),
+             NotNull(Int("NUMBERYEAR")),
+             NotNull(Int("LASTNUMBER")),
+             UniqueKey(),
+         },
+         {
+             Ux("UX_CfgNextNumber_AGENCY_TYPE_YEAR", {"AGENCY", "TYPE", "NUMBERYEAR"}),
+         }},
+
+        // --- EMPMAST ------------------------------------------------------------
+        // The users who can sign in.  EncryptedPassword holds an Argon2id hash
+        // string.  The lock-out after repeated refused sign-ins: LockedUntil;
+        // FailedLogins, the refusals counted (from LoginHistory) since
+        // FailedLoginsFrom, the last accepted sign-in, release or lock-out.
+        {QStringLiteral("EMPMAST"),
+         QStringLiteral("Users"),
+         {
+             NotNull(Str("UserName", 15)),
+             Str("PerNo", 15),
+             Str("FullName", 72),
+             Str("Agency", 4),
+             Str("WindowsUserName", 30),
+             BoolFalse("UseWindowsAuthentication"),
+             Str("EncryptedPassword", 255),
+             Date("PwdLastChanged"),
+             BoolFalse("PwdChangeNow"),
+             NotNull(Col("FailedLogins", TVhColumnType::Integer, nullptr, "0")),
+             Date("FailedLoginsFrom"),
+             Date("LockedUntil"),
+             UniqueKey(),
+         },
+         {
+             Ux("UX_Users_UserName", {"UserName"}),
+             // User names compare without regard to case.
+             Ux("UX_Users_UserName_Upper", {"UPPER(UserName)"}),
+             Ix("IX_Users_PerNo", {"PerNo"}),
+             Ix("IX_Users_WindowsUserName", {"WindowsUserName"}),
+         }},
+
+        // The employee master: one row per employee, key PERNO.  DIVISION is
+        // the UNIQUEKEY of a CFGDivisions row.
+        {QStringLiteral("EMPMAST"),
+         QStringLiteral("EMPMAST"),
+         {
+             Str("NAME", 72),
+             Str("PERNO", 15),
+             Str("CALLNO", 5),
+             BoolFalse("HIDE"),
+             Str("SSN", 11),
+             Str("LNAME", 20),
+             Str("FNAME", 20),
+             Str("MNAME", 20),
+             Str("TITLE", 8),
+             Str("EMPID", 15),
+             Str("BADGE_NUMBER", 20),
+             Str("CALLNONEW", 5),
+             Str("CALLNOOLD", 5),
+             Str("CALLNOARC", 5),
+             Str("CALLNOB", 5),
+             Str("CLASS", 55),
+             Str("RANK", 20),
+             Str("UNIT_POS", 20),
+             Str("UNIT", 40),
+             Str("AGENCY", 4),
+             Str("PrimaryAgency", 4),
+             Str("UNIT01", 40),
+             Str("UNIT01_POS", 20),
+             Str("UNIT02", 40),
+             Str("UNIT02_POS", 20),
+             Str("UNIT03", 40),
+             Str("UNIT03_POS", 20),
+             Str("UNIT04", 40),
+             Str("UNIT04_POS", 20),
+             Str("UNIT05", 40),
+             Str("UNIT05_POS", 20),
+             Str("UNIT06", 40),
+             Str("UNIT06_POS", 20),
+             Str("UNIT07", 40),
+             Str("UNIT07_POS", 20),
+             Str("UNIT08", 40),
+             Str("UNIT08_POS", 20),
+             Str("UNIT09", 40),
+             Str("UNIT09_POS", 20),
+             Str("UNIT10", 40),
+             Str("UNIT10_POS", 20),
+             Str("DISPZONE", 4),
+             Str("OFFICE_NO", 13),
+             Str("OFFICE_EXT", 10),
+             Str("PAGER", 20),
+             Str("PAGE_TYPE", 1),
+             Str("CELLULAR", 13),
+             Str("VOICE", 13),
+             Str("VOICE_EXT", 10),
+             Str("EMAIL", 40),
+             Str("OTHER", 20),
+             Str("PAGE_GTW", 40),
+             Date("APPOINTD"),
+             Date("HIRED"),
+             BoolFalse("T4_TIMER_DISABLED"),
+             UniqueKey(),
+             BoolFalse("ISAPPARATUS"),
+             Str("DIVISION", 22),
+         },
+         {
+             Ux("UX_EMPMAST_PERNO", {"PERNO"}),
+             Ix("IX_EMPMAST_CALLNO", {"CALLNO"}),
+             Ix("IX_EMPMAST_NAME", {"LNAME", "FNAME", "MNAME"}),
+         }},
+
+        // One row per sign-in (accepted or refused) and per recorded login;
+        // LogoutTime is set when the session of LoginSessionKey ends.
+        {QStringLiteral("EMPMAST"),
+         QStringLiteral("LoginHistory"),
+         {
+             Str("UserName", 15),
+             NotNull(Date("LoginTime")),
+             Date("LogoutTime"),
+             BoolFalse("Success"),
+             BoolFalse("PrimaryLogin"),
+             Str("ModuleName", 128),
+             Str("ModuleVersion", 128),
+             Str("LoginSessionKey", 22),
+             Str("ComputerName", 64),
+             UniqueKey(),
+         },
+         {
+             Ix("IX_LoginHistory_UserName_LoginTime", {"UserName", "LoginTime"}),
+             Ix("IX_LoginHistory_LoginSessionKey", {"LoginSessionKey"}),
          }},
 
         // --- FI -----------------------------------------------------------------
