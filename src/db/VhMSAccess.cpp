@@ -1,6 +1,7 @@
 #include "db/VhMSAccess.h"
 
 #include "db/VhBackend.h"
+#include "db/VhLocalRoutines.h"
 #include "db/VhRecordLock.h"
 #include "db/VhSQLDatabase.h"
 #include "db/VhSqlText.h"
@@ -262,13 +263,20 @@ QString TVhMSTable::SelectStatement() const {
 // Stored procedures
 
 namespace {
-QHash<QString, TVhStoredProcImpl>& storedProcs() {
-    static QHash<QString, TVhStoredProcImpl> map;
-    return map;
-}
-
 QString procKey(TVhBackend backend, const QString& name) {
     return QString::number(int(backend)) + QLatin1Char('|') + NormalizeStoredProcName(name);
+}
+
+// The routes, starting with the program's own server routines for the back
+// ends that lack the suite's (VhLocalRoutines.h).
+QHash<QString, TVhStoredProcImpl>& storedProcs() {
+    static QHash<QString, TVhStoredProcImpl> map = [] {
+        QHash<QString, TVhStoredProcImpl> m;
+        for (const TVhStoredProcRoute& r : VhLocalStoredProcRoutes())
+            m.insert(procKey(r.backend, r.name), r.impl);
+        return m;
+    }();
+    return map;
 }
 
 QSql::ParamType paramType(TVhParamDirection d) {

@@ -1,6 +1,11 @@
 #pragma once
 // SQL functions that the program's statements call and that SQLite lacks.
-// They are registered on every SQLite connection right after it opens.
+// They are registered on every SQLite connection right after it opens:
+//   SOUNDEX(text)
+//   fnvh_GetUniqueID(guid text)      the unique key of a GUID (utUniqueKey.h)
+//   fnvh_IsJuvenile2(date of birth, reference date, current date, age group)
+//                                    1 or 0 by the juvenile ages of SHAREDINI
+//                                    (VhLocalRoutines.h, VhIsJuvenile)
 
 struct sqlite3;
 

@@ -1011,7 +1011,9 @@ void TestDataSets::storedProcedures() {
     QCOMPARE(
         sp.CallText(),
         QStringLiteral("{:RETURN_VALUE = CALL vhsp_GetNextNumber;1 (:NumberType, :Agency, :NextNumber)}"));
-    // Without an implementation for this back end the call is refused.
+    // Without an implementation for this back end the call is refused (the
+    // program's own routine is taken out first).
+    RegisterVhStoredProc(dbs->Backend(), "vhsp_GetNextNumber", {});
     try {
         sp.ExecProc();
         QFAIL("ran a routine that does not exist here");
