@@ -1,6 +1,84 @@
 #include "db/VhRecordLock.h"
 
+#include "core/utClock.h"
+#include "core/utDateFormat.h"
+#include "db/VhRecordLockProviders.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <array>
+#include <pwd.h>
+#include <unistd.h>
+
+// --- holder values --------------------------------------------------------------
+
+TVhLockIdentity VhProcessLockIdentity() {
+    TVhLockIdentity id;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        id.ComputerName = QString::fromLocal8Bit(host);
+    // The account of the real user, not of a set-user-id program.
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
+        id.UserName = QString::fromLocal8Bit(pw->pw_name);
+    else
+        id.UserName = QString::number(getuid());
+    QString program;
+    if (QCoreApplication::instance())
+        program = QCoreApplication::applicationFilePath();
+    if (program.isEmpty())
+        program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    id.ProgramName = QFileInfo(program).fileName();
+    return id;
+}
+
+TVhLockHolder TVhLockHolder::Make(const TVhLockIdentity& identity, const QString& databaseName,
+                                  const QString& tableName, const QString& uniqueKey) {
+    TVhLockHolder h;
+    h.DatabaseName = databaseName;
+    h.TableName = tableName;
+    h.UniqueKey = uniqueKey;
+    h.ComputerName = identity.ComputerName;
+    h.UserName = identity.UserName;
+    h.ProgramName = identity.ProgramName;
+    h.TimeLocked = Clock().Now();
+    return h.Cut();
+}
+
+TVhLockHolder TVhLockHolder::Cut() const {
+    TVhLockHolder h = *this;
+    h.DatabaseName.truncate(VhLockDatabaseNameWidth);
+    h.TableName.truncate(VhLockTableNameWidth);
+    h.UniqueKey.truncate(VhLockUniqueKeyWidth);
+    h.ComputerName.truncate(VhLockComputerNameWidth);
+    h.UserName.truncate(VhLockUserNameWidth);
+    h.ProgramName.truncate(VhLockProgramNameWidth);
+    return h;
+}
+
+QString VhLockHeldMessage(const TVhLockHolder& holder) {
+    const QString crlf = QStringLiteral("\r\n");
+    return VhLockRefusedMessage() + crlf + crlf + QStringLiteral("The record is already being edited.") +
+           crlf + QStringLiteral("     User Name: ") + holder.UserName + crlf +
+           QStringLiteral("     Computer Name: ") + holder.ComputerName + crlf +
+           QStringLiteral("     Program Name: ") + holder.ProgramName + crlf +
+           QStringLiteral("     Time Locked: ") + FormatShortDateTime(holder.TimeLocked) + crlf +
+           QStringLiteral("     Table Name: ") + holder.TableName;
+}
+
+EVhDBLockError VhLockRefusedError(const TVhLockHolder* holder) {
+    if (!holder)
+        return EVhDBLockError(VhLockRefusedMessage());
+    const TVhLockHolder h = holder->Cut();
+    return EVhDBLockError(VhLockHeldMessage(h), h.DatabaseName, h.TableName, h.UniqueKey, h.ComputerName,
+                          h.UserName, h.ProgramName, h.TimeLocked);
+}
+
+QString VhRecordLockName(const QString& databaseName, const QString& tableName, const QString& uniqueKey) {
+    return databaseName.toUpper() + QLatin1Char('.') + tableName.toUpper() + QLatin1Char('.') + uniqueKey;
+}
+
+// --- the provider that takes no lock ----------------------------------------------
 
 QString TVhNoLockProvider::Take(TVhConnection&, const QString& databaseName, const QString& tableName,
                                 const QString& uniqueKey) {
@@ -8,6 +86,8 @@ QString TVhNoLockProvider::Take(TVhConnection&, const QString& databaseName, con
 }
 
 void TVhNoLockProvider::Release(TVhConnection&, const QString&) noexcept {}
+
+// --- the providers of the back ends -------------------------------------------------
 
 namespace {
 std::array<std::shared_ptr<IVhLockProvider>, 3>& providers() {
@@ -17,29 +97,44 @@ std::array<std::shared_ptr<IVhLockProvider>, 3>& providers() {
 
 int slot(TVhBackend backend) {
     switch (backend) {
-    case TVhBackend::SQLite: return 0;
-    case TVhBackend::PostgreSQL: return 1;
-    case TVhBackend::SQLServer: return 2;
+    case TVhBackend::SQLite:
+        return 0;
+    case TVhBackend::PostgreSQL:
+        return 1;
+    case TVhBackend::SQLServer:
+        return 2;
     }
     return 0;
 }
 
-const std::shared_ptr<IVhLockProvider>& noLockProvider() {
-    static const std::shared_ptr<IVhLockProvider> none = std::make_shared<TVhNoLockProvider>();
-    return none;
+std::shared_ptr<IVhLockProvider> ownProvider(TVhBackend backend) {
+    return VhNewLockProvider(backend);
 }
 } // namespace
+
+std::shared_ptr<IVhLockProvider> VhNewLockProvider(TVhBackend backend, const TVhLockIdentity& identity) {
+    switch (backend) {
+    case TVhBackend::SQLite:
+        return std::make_shared<TVhSqliteLockProvider>(identity);
+    case TVhBackend::PostgreSQL:
+        return std::make_shared<TVhPostgresLockProvider>(identity);
+    case TVhBackend::SQLServer:
+        return std::make_shared<TVhSqlServerLockProvider>(identity);
+    }
+    return std::make_shared<TVhNoLockProvider>();
+}
 
 IVhLockProvider& VhLockProvider(TVhBackend backend) {
     auto& p = providers()[slot(backend)];
     if (!p)
-        p = noLockProvider();
+        p = ownProvider(backend);
     return *p;
 }
 
-std::shared_ptr<IVhLockProvider> SetVhLockProvider(TVhBackend backend, std::shared_ptr<IVhLockProvider> provider) {
+std::shared_ptr<IVhLockProvider> SetVhLockProvider(TVhBackend backend,
+                                                   std::shared_ptr<IVhLockProvider> provider) {
     auto& p = providers()[slot(backend)];
-    std::shared_ptr<IVhLockProvider> previous = p ? p : noLockProvider();
-    p = provider ? std::move(provider) : noLockProvider();
+    std::shared_ptr<IVhLockProvider> previous = p ? p : ownProvider(backend);
+    p = provider ? std::move(provider) : ownProvider(backend);
     return previous;
 }
