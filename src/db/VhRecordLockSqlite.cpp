@@ -182,7 +182,8 @@ public:
         Step(FDelete);
     }
 
-    void Insert(const QString& lockName, const THolderRow& row) {
+    // Inserts the row; false when a row of that name exists.
+    bool Insert(const QString& lockName, const THolderRow& row) {
         Bind(FInsert, 1, lockName);
         Bind(FInsert, 2, row.holder.DatabaseName);
         Bind(FInsert, 3, row.holder.TableName);
@@ -195,7 +196,14 @@ public:
         sqlite3_bind_int64(FInsert, 10, row.pid);
         Bind(FInsert, 11, row.processStart);
         Bind(FInsert, 12, row.session);
-        Step(FInsert);
+        const int rc = sqlite3_step(FInsert);
+        sqlite3_reset(FInsert);
+        sqlite3_clear_bindings(FInsert);
+        if (rc == SQLITE_CONSTRAINT)
+            return false;
+        if (rc != SQLITE_DONE)
+            Fail(Error());
+        return true;
     }
 
     void Release(const QString& lockName, const QString& session, qint64 pid, const QString& processStart,
@@ -208,10 +216,11 @@ public:
         Step(FRelease);
     }
 
-private:
     [[noreturn]] void Fail(const QString& message) const {
         throw EDatabaseError(QStringLiteral("Cannot use the record-lock file %1: %2").arg(FPath, message));
     }
+
+private:
     QString Error() const { return QString::fromUtf8(sqlite3_errmsg(FDb)); }
 
     void Exec(const char* sql) {
@@ -314,6 +323,11 @@ QString TVhSqliteLockProvider::Take(TVhConnection& connection, const QString& da
 
     TLockFile& file = lockFile(connection);
     QMutexLocker lock(&file.Mutex());
+    // A free record: the insert alone takes the lock.
+    if (file.Insert(name, mine))
+        return name;
+    // Someone's row is there: in one transaction, look at it and replace it
+    // when it is stale.
     std::optional<TVhLockHolder> refusedBy;
     try {
         file.Begin();
@@ -323,8 +337,8 @@ QString TVhSqliteLockProvider::Take(TVhConnection& connection, const QString& da
             else
                 file.Delete(name);
         }
-        if (!refusedBy)
-            file.Insert(name, mine);
+        if (!refusedBy && !file.Insert(name, mine))
+            file.Fail(QStringLiteral("the lock row could not be written"));
         if (refusedBy)
             file.Rollback();
         else

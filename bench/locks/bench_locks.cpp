@@ -1,0 +1,214 @@
+// Cost of a record lock.
+//
+//   bench_locks [--iterations N] [--runs K] [--backend sqlite|postgres|all]
+//
+// On one connection of each back end, times N iterations (2,000 by default),
+// K times each (5), in alternation, and prints the best time per iteration:
+//   floor:  one plain INSERT and one DELETE of a row (a statement prepared
+//           once, executed twice per iteration) - what any lock kept in a
+//           table costs at least;
+//   lock:   take and release the lock of a record through the back end's
+//           lock provider (a new unique key each time), with the share of
+//           the take and of the release;
+//   edit:   Edit + Cancel of a record in a TVhMSQuery (re-read of the record
+//           and the lock), and the same with RecordLocksMake off.
+// SQLite runs in a temporary folder; PostgreSQL uses the connection string in
+// FI_BENCH_PG (a maintenance database of a server, e.g.
+// "Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=postgres;User ID=postgres")
+// or the FI_TEST_PG_* variables of the tests, and works in a new database that
+// it drops again.
+
+#include "core/utErrors.h"
+#include "db/VhBackend.h"
+#include "db/VhMSAccess.h"
+#include "db/VhRecordLock.h"
+#include "db/VhSQLDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+namespace {
+
+// Best time of one iteration, in microseconds, over `runs` runs of `n`.
+struct TFigure {
+    const char* name;
+    std::function<void(int)> iteration; // the i-th iteration
+    double bestMicros = std::numeric_limits<double>::max();
+};
+
+bool Run(const QString& label, const QString& connStr, int n, int runs) {
+    std::printf("\n%s (%d iterations, best of %d runs)\n", qPrintable(label), n, runs);
+    TVhSQLDatabase db;
+    db.SetConnectString(connStr);
+    TVhConnection& c = db.Connection();
+    c.ExecNative(QStringLiteral("CREATE TABLE BENCH (UNIQUEKEY VARCHAR(22) NOT NULL, NAME VARCHAR(30))"));
+    c.Exec(QStringLiteral("INSERT INTO BENCH (UNIQUEKEY, NAME) VALUES ('EDITME', 'Edit me')"));
+
+    QSqlQuery insert =
+        c.Prepare(QStringLiteral("INSERT INTO BENCH (UNIQUEKEY, NAME) VALUES (?, ?)"), {}, QVariantList(2));
+    QSqlQuery remove =
+        c.Prepare(QStringLiteral("DELETE FROM BENCH WHERE UNIQUEKEY = ?"), {}, QVariantList(1));
+    IVhLockProvider& provider = VhLockProvider(c.Backend());
+    int generation = 0;
+    auto key = [&](int i) { return QStringLiteral("K%1_%2").arg(generation).arg(i); };
+
+    TVhMSQuery query;
+    query.setObjectName(QStringLiteral("qryBench"));
+    query.SetConnection(&db);
+    query.SetSQLText(QStringLiteral("SELECT * FROM BENCH WHERE UNIQUEKEY = 'EDITME'"));
+    query.Open();
+
+    bool ok = true;
+    qint64 takeNs = 0;
+    qint64 releaseNs = 0;
+    double bestTake = std::numeric_limits<double>::max();
+    double bestRelease = std::numeric_limits<double>::max();
+    TFigure figures[] = {
+        {"floor: INSERT + DELETE",
+         [&](int i) {
+             const QString k = key(i);
+             insert.bindValue(0, k);
+             insert.bindValue(1, QStringLiteral("row"));
+             remove.bindValue(0, k);
+             if (!insert.exec() || !remove.exec()) {
+                 std::fprintf(stderr, "floor: %s\n",
+                              qPrintable(insert.lastError().text() + remove.lastError().text()));
+                 ok = false;
+             }
+         }},
+        {"lock: take + release",
+         [&](int i) {
+             QElapsedTimer t;
+             t.start();
+             const QString name = provider.Take(c, c.DatabaseName(), QStringLiteral("BENCH"), key(i));
+             takeNs += t.nsecsElapsed();
+             t.restart();
+             provider.Release(c, name);
+             releaseNs += t.nsecsElapsed();
+         }},
+        {"edit + cancel, with lock",
+         [&](int) {
+             query.SetRecordLocksMake(true);
+             query.Edit();
+             query.Cancel();
+         }},
+        {"edit + cancel, no lock",
+         [&](int) {
+             query.SetRecordLocksMake(false);
+             query.Edit();
+             query.Cancel();
+         }},
+    };
+    for (int r = 0; r < runs && ok; ++r) {
+        for (TFigure& f : figures) {
+            ++generation;
+            takeNs = releaseNs = 0;
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < n && ok; ++i)
+                f.iteration(i);
+            f.bestMicros = std::min(f.bestMicros, double(t.nsecsElapsed()) / 1000.0 / n);
+            if (takeNs > 0) {
+                bestTake = std::min(bestTake, double(takeNs) / 1000.0 / n);
+                bestRelease = std::min(bestRelease, double(releaseNs) / 1000.0 / n);
+            }
+        }
+    }
+    query.Close();
+    const double floor = figures[0].bestMicros;
+    auto print = [floor](const char* name, double micros) {
+        std::printf("  %-26s %9.1f us   %5.2f x floor\n", name, micros, micros / floor);
+    };
+    for (const TFigure& f : figures) {
+        print(f.name, f.bestMicros);
+        if (&f == &figures[1]) {
+            print("  of which take", bestTake);
+            print("  of which release", bestRelease);
+        }
+    }
+    return ok;
+}
+
+QString PostgresAdmin() {
+    const QString s = qEnvironmentVariable("FI_BENCH_PG");
+    if (!s.isEmpty())
+        return s;
+    if (qEnvironmentVariableIsEmpty("FI_TEST_PG_HOST"))
+        return QString();
+    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=postgres;User ID=%3")
+        .arg(qEnvironmentVariable("FI_TEST_PG_HOST"),
+             qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432")),
+             qEnvironmentVariable("FI_TEST_PG_USER", QStringLiteral("postgres")));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int iterations = 2000;
+    int runs = 5;
+    QString backend = QStringLiteral("all");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--iterations"))
+            iterations = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--backend"))
+            backend = args[i + 1];
+    }
+    bool ok = true;
+    try {
+        if (backend == QLatin1String("all") || backend == QLatin1String("sqlite")) {
+            QTemporaryDir dir;
+            auto create = TVhConnection::Open(
+                QStringLiteral("Provider=SQLite;Data Source=%1/FI.db").arg(dir.path()), -1, true);
+            create.reset();
+            ok = Run(QStringLiteral("SQLite"),
+                     QStringLiteral("Provider=SQLite;Data Source=%1/FI.db").arg(dir.path()), iterations,
+                     runs) &&
+                 ok;
+        }
+        if (backend == QLatin1String("all") || backend == QLatin1String("postgres")) {
+            const QString admin = PostgresAdmin();
+            if (admin.isEmpty()) {
+                std::printf("\nPostgreSQL: skipped (set FI_BENCH_PG or FI_TEST_PG_HOST)\n");
+            } else {
+                const QString name =
+                    QStringLiteral("fi_bench_locks_%1").arg(QCoreApplication::applicationPid());
+                auto dropDatabase = [&] {
+                    auto a = TVhConnection::Open(admin);
+                    a->ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+                };
+                {
+                    auto a = TVhConnection::Open(admin);
+                    a->ExecNative(QStringLiteral("CREATE DATABASE %1").arg(name));
+                }
+                QString conn = admin;
+                conn.replace(QRegularExpression(QStringLiteral("Database=[^;]*"),
+                                                QRegularExpression::CaseInsensitiveOption),
+                             QStringLiteral("Database=") + name);
+                try {
+                    ok = Run(QStringLiteral("PostgreSQL"), conn, iterations, runs) && ok;
+                } catch (...) {
+                    dropDatabase();
+                    throw;
+                }
+                dropDatabase();
+            }
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 2;
+    }
+    return ok ? 0 : 1;
+}
