@@ -118,8 +118,8 @@ public:
 
     // Takes the lock of one record on `connection`'s session and returns the
     // lock's name (what Release needs).  Raises EVhDBLockError when another
-    // session holds it, or the error of the database when the lock cannot be
-    // recorded.
+    // session - or another data set on this connection - holds it, or the
+    // error of the database when the lock cannot be recorded.
     virtual QString Take(TVhConnection& connection, const QString& databaseName, const QString& tableName,
                          const QString& uniqueKey) = 0;
     // Releases a lock taken by Take on the same connection.  Never raises.
