@@ -27,6 +27,7 @@
 // record their values.
 
 #include "config/utMemIniFile.h"
+#include "db/VhLoginCredentials.h"
 
 #include <QObject>
 #include <QString>
@@ -82,6 +83,12 @@ public:
     void SetConnectionString(const QString& value);
     QString ConnectionStringOverlay() const { return FConnectionStringOverlay; }
     void SetConnectionStringOverlay(const QString& value) { FConnectionStringOverlay = value; }
+    // A database login the program supplies for every connection made from
+    // this configuration (the registry look-up and the connections that take
+    // their strings from it): handed to the driver beside the connection
+    // string, never written into it.  Empty: the strings' own logins.
+    const TVhLoginCredentials& LoginCredentials() const { return FLoginCredentials; }
+    void SetLoginCredentials(const TVhLoginCredentials& value) { FLoginCredentials = value; }
     QString HelpFilePath() const { return FHelpFilePath; }
     void SetHelpFilePath(const QString& value);
     QString LogFilePath() const { return FLogFilePath; }
@@ -158,6 +165,7 @@ private:
     QString FVarnholtIni;
     QString FConnStr; // base connection string, [DataProvider] ConnStr
     QString FConnectionStringOverlay;
+    TVhLoginCredentials FLoginCredentials;
     QString FHelpFilePath;
     QString FLogFilePath;
     QString FServerKey;

@@ -128,7 +128,8 @@ QString findDatabaseFile(const QString& folder, const QString& name) {
 }
 } // namespace
 
-std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int lockTimeoutMs, bool create) {
+std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int lockTimeoutMs, bool create,
+                                                   const TVhLoginCredentials& login) {
     const TVhBackend backend = BackendFromConnectionString(connStr);
     const TVhConnectionString cs(connStr);
     std::unique_ptr<TVhConnection> c(new TVhConnection());
@@ -170,8 +171,13 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
         if (!port.isEmpty())
             db.setPort(port.toInt());
         db.setDatabaseName(cs.Value(QStringLiteral("Database")));
-        db.setUserName(cs.FirstValue({"User ID", "UID", "User"}));
-        db.setPassword(cs.FirstValue({"Password", "Pwd"}));
+        if (login.IsSet()) {
+            db.setUserName(login.UserName);
+            db.setPassword(login.Password);
+        } else {
+            db.setUserName(cs.FirstValue({"User ID", "UID", "User"}));
+            db.setPassword(cs.FirstValue({"Password", "Pwd"}));
+        }
         db.setConnectOptions(QStringLiteral("connect_timeout=15;application_name=FieldInterview"));
         c->FDatabaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
         if (c->FDatabaseName.isEmpty())
@@ -189,7 +195,10 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
         db.setDatabaseName(BuildOdbcConnectionString(cs));
         const bool integrated = !cs.Value(QStringLiteral("Integrated Security")).isEmpty() ||
                                 cs.Value(QStringLiteral("Trusted_Connection")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
-        if (!integrated) {
+        if (login.IsSet()) {
+            db.setUserName(login.UserName);
+            db.setPassword(login.Password);
+        } else if (!integrated) {
             db.setUserName(cs.FirstValue({"User ID", "UID"}));
             db.setPassword(cs.FirstValue({"Password", "Pwd"}));
         }

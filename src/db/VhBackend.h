@@ -13,6 +13,7 @@
 // and translated by the back end's dialect (VhDialect.h).
 
 #include "db/VhDialect.h"
+#include "db/VhLoginCredentials.h"
 
 #include <QPair>
 #include <QSqlDatabase>
@@ -56,8 +57,10 @@ public:
     // session (-1 waits indefinitely).  Raises EDatabaseError with a message
     // that never contains a password.
     // `create`: SQLite only, creates a missing database file (administration).
+    // `login`, when set, is the user and password handed to the driver in
+    // place of those of the connection string (no effect on SQLite).
     static std::unique_ptr<TVhConnection> Open(const QString& connStr, int lockTimeoutMs = -1,
-                                               bool create = false);
+                                               bool create = false, const TVhLoginCredentials& login = {});
     ~TVhConnection();
     TVhConnection(const TVhConnection&) = delete;
     TVhConnection& operator=(const TVhConnection&) = delete;

@@ -103,7 +103,10 @@ void TVhSQLDatabase::Open() {
             QStringLiteral("%1: No connection string.")
                 .arg(objectName().isEmpty() ? QStringLiteral("TVhSQLDatabase") : objectName()));
     }
-    FConnection = TVhConnection::Open(FConnectString, FOptions.DefaultLockTimeout);
+    // A login the configuration supplies goes with the strings it gives.
+    const bool fromConfig = FVhConfigInfo && !FProgramName.isEmpty();
+    FConnection = TVhConnection::Open(FConnectString, FOptions.DefaultLockTimeout, false,
+                                      fromConfig ? FVhConfigInfo->LoginCredentials() : TVhLoginCredentials());
     ++FConnectCount;
     if (AfterConnect)
         AfterConnect(*this);
