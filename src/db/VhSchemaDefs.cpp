@@ -274,6 +274,57 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
              Ix("IX_LoginHistory_LoginSessionKey", {"LoginSessionKey"}),
          }},
 
+        // Access levels: one row per person (PERNO) and place (SUITE, MODULE,
+        // SECTION); LEVEL is the code ("FA" full, "LA" limited, "XX" none).
+        // Names and codes are stored trimmed and in upper case.
+        {QStringLiteral("EMPMAST"),
+         QStringLiteral("AccessV4"),
+         {
+             NotNull(Str("PERNO", 15)),
+             NotNull(Str("SUITE", 20)),
+             NotNull(Str("MODULE", 30)),
+             NotNull(Str("SECTION", 30)),
+             Str("LEVEL", 10),
+             UniqueKey(),
+         },
+         {
+             Ux("UX_AccessV4_PLACE", {"PERNO", "SUITE", "MODULE", "SECTION"}),
+             Ix("IX_AccessV4_SUITE_MODULE_SECTION", {"SUITE", "MODULE", "SECTION"}),
+         }},
+
+        // The place of each legacy access column name ("FI" and its kin).
+        {QStringLiteral("EMPMAST"),
+         QStringLiteral("Access_Map"),
+         {
+             NotNull(Str("Access_Column", 30)),
+             NotNull(Str("SUITE", 20)),
+             NotNull(Str("MODULE", 30)),
+             NotNull(Str("SECTION", 30)),
+             UniqueKey(),
+         },
+         {
+             Ux("UX_Access_Map_Access_Column", {"Access_Column"}),
+         }},
+
+        // The catalogue of the levels that exist per place, with the texts
+        // the user administration shows.
+        {QStringLiteral("EMPMAST"),
+         QStringLiteral("UAMODULES"),
+         {
+             NotNull(Str("SUITE", 20)),
+             NotNull(Str("MODULE", 30)),
+             NotNull(Str("SECTION", 30)),
+             NotNull(Str("LEVEL", 10)),
+             Str("MODULEDESC", 60),
+             Str("SECTIONDESC", 60),
+             Str("LEVELDESC", 60),
+             BoolFalse("AVAILABLE"),
+             UniqueKey(),
+         },
+         {
+             Ux("UX_UAMODULES_PLACE_LEVEL", {"SUITE", "MODULE", "SECTION", "LEVEL"}),
+         }},
+
         // --- FI -----------------------------------------------------------------
         // One row per field-interview report.
         {QStringLiteral("FI"),
