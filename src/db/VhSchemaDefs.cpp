@@ -153,6 +153,89 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
              Ux("UX_CfgNextNumber_AGENCY_TYPE_YEAR", {"AGENCY", "TYPE", "NUMBERYEAR"}),
          }},
 
+        // Code tables behind the person pick lists.  Each local code may be
+        // linked (FBI_KEYLINK) to a row of the matching national (FBI) code
+        // table.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGRACE"),
+         {Str("RACE", 2), Str("DESCRIPT", 30), Int("FBI_KEYLINK"), UniqueKey()},
+         {Ux("UX_CFGRACE_RACE", {"RACE"})}},
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGRACE_FBI"),
+         {Int("RACE_ID"), Str("FBI_RACECODE", 1), Str("FBI_DESCRIPT", 150), UniqueKey()},
+         {Ux("UX_CFGRACE_FBI_RACE_ID", {"RACE_ID"})}},
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGGEND"),
+         {Str("GENDER", 1), Str("DESCRIPT", 30), Int("CHOICEID"), Int("FBI_KEYLINK"), UniqueKey()},
+         {Ux("UX_CFGGEND_GENDER", {"GENDER"})}},
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGGEND_FBI"),
+         {Int("FBI_KEYLINK"), Str("GENDERCODE", 1), Str("GENDERDESCIP", 10), UniqueKey()},
+         {Ux("UX_CFGGEND_FBI_FBI_KEYLINK", {"FBI_KEYLINK"})}},
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGHAIR"),
+         {Str("CODE", 3), Str("DESCRIPT", 35), Int("FBI_KEYLINK", "FBI HAIR ID"), UniqueKey()},
+         {Ux("UX_CFGHAIR_CODE", {"CODE"})}},
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGHAIR_FBI"),
+         {Int("HAIR_ID"), Str("FBI_HAIRCODE", 3), Str("FBI_DESCRIPT", 30), UniqueKey()},
+         {Ux("UX_CFGHAIR_FBI_HAIR_ID", {"HAIR_ID"})}},
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGEYES"),
+         {Str("CODE", 3), Str("DESCRIPT", 35, "DESCRIPTION"), Int("FBI_KEYLINK", "FBI EYES ID"), UniqueKey()},
+         {Ux("UX_CFGEYES_CODE", {"CODE"})}},
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGEYES_FBI"),
+         {Int("EYES_ID"), Str("FBI_EYESCODE", 3), Str("FBI_DESCRIPT", 30), UniqueKey()},
+         {Ux("UX_CFGEYES_FBI_EYES_ID", {"EYES_ID"})}},
+
+        // The states: two-letter code and name.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGSTATE"),
+         {Str("Code", 2), Str("Descript", 30), UniqueKey()},
+         {Ux("UX_CFGSTATE_Code", {"Code"})}},
+
+        // Choice lists shared by the suite's drop-downs, one group per list
+        // (39: ethnicity, 53: FI person status); Include switches a choice
+        // off without deleting it.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CfgChoices"),
+         {
+             NotNull(Int("ChoiceID")),
+             NotNull(Int("GroupID")),
+             Int("Priority"),
+             Str("ShortDescr", 20),
+             Str("LongDescr", 75),
+             BoolFalse("Include"),
+             Str("Comment", 100),
+             UniqueKey(),
+         },
+         {
+             Ux("UX_CfgChoices_ChoiceID", {"ChoiceID"}),
+             Ix("IX_CfgChoices_GroupID", {"GroupID", "Priority"}),
+         }},
+
+        // The counties of each state.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CfgStateCounty"),
+         {Str("County", 50), Str("State", 2), UniqueKey()},
+         {Ux("UX_CfgStateCounty_State_County", {"State", "County"})}},
+
+        // Agency logos (JPEG); AGENCY is the UNIQUEKEY of the CFGAGNCY row.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CFGLOGO"),
+         {Str("AGENCY", 22), Col("AgencyLogo", TVhColumnType::Blob), UniqueKey("UniqueKey")},
+         {Ix("IX_CFGLOGO_AGENCY", {"AGENCY"})}},
+
+        // Divisions of the agencies; EMPMAST.DIVISION holds the UNIQUEKEY.
+        {QStringLiteral("CFG"), QStringLiteral("CFGDivisions"), {Str("DIVISION", 50), UniqueKey()}, {}},
+
+        // Court types offered by the suite's court entries.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CfgCourtTypes"),
+         {UniqueKey("UniqueKey"), Str("CourtDesc", 50), Str("CourtCode", 10), BoolFalse("Include")},
+         {}},
+
         // --- EMPMAST ------------------------------------------------------------
         // The users who can sign in.  EncryptedPassword holds an Argon2id hash
         // string.  The lock-out after repeated refused sign-ins: LockedUntil;
@@ -438,6 +521,27 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
              Str("SUB2", 10, "GEO SUB2"),
              Str("SUB3", 10, "GEO SUB3"),
              Str("CALLNO", 5, "CALL NUM"),
+             UniqueKey(),
+         },
+         {}},
+
+        // --- CAD ----------------------------------------------------------------
+        // The captions of the geographic area levels (one row).  On the
+        // suite's own server this is a view over its geography set-up; here
+        // it is a table of the same name and columns.
+        {QStringLiteral("CAD"),
+         QStringLiteral("vwvh_CfgGeoAreaNames"),
+         {
+             Str("GEO_PRIMARY_NAME", 20),
+             Str("GEO_LAW_SUB1_NAME", 20),
+             Str("GEO_LAW_SUB2_NAME", 20),
+             Str("GEO_LAW_SUB3_NAME", 20),
+             Str("GEO_FIRE_SUB1_NAME", 20),
+             Str("GEO_FIRE_SUB2_NAME", 20),
+             Str("GEO_FIRE_SUB3_NAME", 20),
+             Str("GEO_EMS_SUB1_NAME", 20),
+             Str("GEO_EMS_SUB2_NAME", 20),
+             Str("GEO_EMS_SUB3_NAME", 20),
              UniqueKey(),
          },
          {}},

@@ -103,7 +103,7 @@ void TestSchema::lookupsIgnoreCase() {
     QCOMPARE(c->displayLabel, QStringLiteral("Last Name"));
     QVERIFY(!S().Table(QStringLiteral("CFG"), QStringLiteral("FI"))); // FI lives in the FI database
     QVERIFY(!S().Column(QStringLiteral("FI"), QStringLiteral("FI"), QStringLiteral("NOSUCH")));
-    QVERIFY(S().Tables(QStringLiteral("CAD")).isEmpty());
+    QVERIFY(S().Tables(QStringLiteral("ARREST")).isEmpty()); // a suite database without tables of ours
 }
 
 void TestSchema::columnSql_data() {
