@@ -508,6 +508,57 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
              Ix("IX_FI_LOG_KEY1", {"KEY1"}),
          }},
 
+        // --- MNI ----------------------------------------------------------------
+        // The master name index: one row per person, key KELDID.  Only the
+        // identity and demographic columns that other records copy from a
+        // person (FI persons among them) and the wanted and privacy flags;
+        // the index's other columns and its detail tables (aliases,
+        // addresses, occupations, log) are not part of this schema yet.
+        {QStringLiteral("MNI"),
+         QStringLiteral("MNI"),
+         {
+             NotNull(Str("KELDID", 15)),
+             Str("MNINO", 15),
+             Str("LNAME", 20),
+             Str("FNAME", 15),
+             Str("MNAME", 15),
+             Str("TITLE", 5),
+             Date("DOB"),
+             Str("APPROX_AGE", 5),
+             Str("RACE", 1),
+             Str("SEX", 1),
+             BoolFalse("HISPANIC"),
+             Int("ETHNICITY"),
+             Str("HEIGHT", 5),
+             Small("WEIGHT"),
+             Str("HAIR", 3),
+             Str("EYES", 3),
+             Str("SSN", 11),
+             Str("IDNO", 25),
+             Str("IDSTATE", 2),
+             Str("IDTYPE", 5),
+             Str("B_CITY", 15),
+             Str("B_COUNTY", 15),
+             Str("B_STATE", 15),
+             Str("B_NATION", 15),
+             Str("CITIZEN_OF", 15),
+             BoolFalse("I_LEO"),
+             BoolFalse("I_STATEATT"),
+             BoolFalse("ARREST"),
+             BoolFalse("WARACT"),
+             BoolFalse("WAROTH"),
+             Date("CREATED"),
+             Str("CREATET", 5),
+             Str("CREATEDBY", 10),
+             UniqueKey(),
+         },
+         {
+             Ux("UX_MNI_KELDID", {"KELDID"}),
+             Ix("IX_MNI_NAME", {"LNAME", "FNAME", "MNAME"}),
+             Ix("IX_MNI_SSN", {"SSN"}),
+             Ix("IX_MNI_DOB", {"DOB"}),
+         }},
+
         // --- MOBILE -------------------------------------------------------------
         // The settings of a mobile workstation (one row).
         {QStringLiteral("MOBILE"),
