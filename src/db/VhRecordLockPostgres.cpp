@@ -165,6 +165,14 @@ std::optional<TVhLockHolder> readHolder(TVhConnection& connection, std::unique_p
 }
 } // namespace
 
+void VhEnsurePostgresLockTable(TVhConnection& connection) {
+    bool ready = false;
+    ensureTable(connection, ready);
+    QSqlQuery q(connection.Database());
+    if (!q.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON public.vh_record_locks TO PUBLIC")))
+        raise(q);
+}
+
 QString TVhPostgresLockProvider::Take(TVhConnection& connection, const QString& databaseName,
                                       const QString& tableName, const QString& uniqueKey) {
     const QString name = VhRecordLockName(databaseName, tableName, uniqueKey);

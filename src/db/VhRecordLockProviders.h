@@ -75,6 +75,10 @@ private:
 // The advisory-lock key of a lock name: the first eight bytes of the SHA-256
 // of its UTF-8 text, read as a big-endian signed 64-bit number.
 qint64 VhPostgresLockKey(const QString& lockName);
+// Creates the PostgreSQL holder table (public.vh_record_locks) when it is
+// missing and lets every database user read and write it.  Workspace creation
+// calls it, since ordinary users may not create tables in the public schema.
+void VhEnsurePostgresLockTable(TVhConnection& connection);
 
 class TVhPostgresLockProvider : public IVhLockProvider {
 public:

@@ -1,5 +1,7 @@
 #include "db/VhSchema.h"
 
+#include "db/VhRecordLockProviders.h"
+
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
 
@@ -369,6 +371,7 @@ void TVhSchema::EnsurePostgresSchema(TVhConnection& connection, const QString& d
             .toInt() == 0)
         connection.ExecNative(
             QStringLiteral("CREATE SCHEMA %1").arg(QuoteName(TVhBackend::PostgreSQL, schema)));
+    VhEnsurePostgresLockTable(connection);
     if (NativeScalar(connection,
                      QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'fuzzystrmatch'"), {})
             .toInt() > 0)
