@@ -50,3 +50,11 @@ public:
 private:
     QString FNativeCode;
 };
+
+// An operation stopped on purpose after the user was told why (a rule that
+// cancels a post after its message): the error display shows nothing more.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    bool IsExpected() const override { return true; }
+};
