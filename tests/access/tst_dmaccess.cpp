@@ -1263,6 +1263,20 @@ void TestDmAccess::constructorWithLoginFile() {
         QVERIFY(!db->ConnectString().contains(expectedUser));
     }
     QVERIFY(!access.VhConfigInfo->ConnectionString().contains(expectedPassword));
+
+    // The driver receives the login: PostgreSQL refuses a role that does not
+    // exist, and says so without the password.  SQLite has no logins.
+    if (ws->Backend() == TVhBackend::PostgreSQL) {
+        try {
+            access.dbEmpMast->Open();
+            QFAIL("connected with a login that does not exist");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.Message().contains(expectedUser), qPrintable(e.Message()));
+            QVERIFY2(!e.Message().contains(expectedPassword), qPrintable(e.Message()));
+        }
+    } else {
+        QVERIFY(access.CheckUserExists(QStringLiteral("JSMITH")));
+    }
 }
 
 void TestDmAccess::constructorWithOverlay() {
