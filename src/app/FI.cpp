@@ -1,8 +1,13 @@
 // Program entry of the Field Interview program.
 //
-// Until the windows are in place the program ends its start with a check of
-// what it found: the mode, the configuration file in use and, for every
-// program name of the connection registry, whether its database opens.
+//   fi [call number] [personnel number]   the program (uiStartup.h)
+//   fi --check                             a check of the installation: the
+//                                          mode, the configuration file in use
+//                                          and, for every program name of the
+//                                          connection registry, whether its
+//                                          database opens (exit code 1 when
+//                                          one does not)
+#include "app/uiStartup.h"
 #include "config/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
@@ -10,13 +15,14 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <cstring>
 
 namespace {
 
 int RunStartCheck() {
     QTextStream out(stdout);
     out << FI_FILE_DESCRIPTION << " " << FI_FILE_VERSION << Qt::endl;
-    TVhConfigInfo config;  // finds and reads the configuration file from the program's own folder
+    TVhConfigInfo config; // finds and reads the configuration file from the program's own folder
     out << "Mode: " << (config.IsMobile() ? "mobile" : "office") << Qt::endl;
     out << "Configuration file: " << config.VarnholtIni() << Qt::endl;
     QStringList programs;
@@ -35,23 +41,34 @@ int RunStartCheck() {
             auto connection = TVhConnection::Open(connStr, 15000);
             out << "ok (" << connection->Description() << ")" << Qt::endl;
         } catch (const Exception& e) {
-            out << "FAILED: " << QString(e.Message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+            out << "FAILED: " << QString(e.Message()).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                << Qt::endl;
             ++failures;
         }
     }
     return failures == 0 ? 0 : 1;
 }
 
+bool HasCheckOption(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--check") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Field Interview"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(FI_FILE_VERSION));
-    try {
-        return RunStartCheck();
-    } catch (const Exception& e) {
-        QTextStream(stderr) << e.Message() << Qt::endl;
-        return 1;
+    if (HasCheckOption(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Field Interview"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(FI_FILE_VERSION));
+        try {
+            return RunStartCheck();
+        } catch (const Exception& e) {
+            QTextStream(stderr) << e.Message() << Qt::endl;
+            return 1;
+        }
     }
+    return RunFieldInterview(argc, argv);
 }
