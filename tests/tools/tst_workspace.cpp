@@ -372,17 +372,19 @@ void TestWorkspace::demoData() {
             reports.append({q.value(0).toString(), q.value(1), q.value(2).toInt(), q.value(4).toInt(),
                             q.value(5).toInt(), q.value(6).toInt(), q.value(3).toString()});
     }
-    const QRegularExpression number(QStringLiteral("^DPD24FIR\\d{6}$"));
+    const QRegularExpression number(QStringLiteral("^DPD(\\d\\d)FIR\\d{6}$"));
     QStringList numbers;
     QSet<QString> keys;
     QDate newest;
     for (const TReport& r : reports) {
-        QVERIFY2(number.match(r.fiNo).hasMatch(), qPrintable(r.fiNo));
+        const QRegularExpressionMatch m = number.match(r.fiNo);
+        QVERIFY2(m.hasMatch(), qPrintable(r.fiNo));
         numbers << r.fiNo;
         const QDate date = r.date.typeId() == QMetaType::QString
                                ? QDate::fromString(r.date.toString().left(10), QStringLiteral("yyyy-MM-dd"))
                                : r.date.toDate();
-        QVERIFY(date.isValid() && date <= clock.Today());
+        QVERIFY(date.isValid() && date < clock.Today());
+        QCOMPARE(m.captured(1).toInt(), date.year() % 100); // numbered in the report's year
         if (!newest.isValid() || date > newest)
             newest = date;
         keys.insert(r.key);
@@ -403,7 +405,7 @@ void TestWorkspace::demoData() {
                  1);
     }
     QVERIFY(numbers.size() >= 5);
-    QCOMPARE(newest, clock.Today().addDays(-2));
+    QCOMPARE(newest, clock.Today().addDays(-1));
     QVERIFY(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI WHERE MNINOLINK = 1")).toInt() > 0);
     QVERIFY(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI WHERE MNINOLINK = 0")).toInt() > 0);
     // Every row of the three tables has its own key.

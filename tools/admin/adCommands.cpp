@@ -1,6 +1,8 @@
 #include "adCommands.h"
 
+#include "adDemoFI.h"
 #include "adWorkspace.h"
+#include "core/utClock.h"
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
 #include "db/VhSchema.h"
@@ -85,6 +87,45 @@ int CreateWorkspace(const QStringList& args, QTextStream& out, QTextStream&) {
     return AdExitOk;
 }
 
+int PositiveNumber(const TArgs& a, const char* name, int defaultValue) {
+    if (!a.Has(name))
+        return defaultValue;
+    bool ok = false;
+    const int n = a.Value(name).toInt(&ok);
+    if (!ok || n <= 0)
+        throw EUsage(QStringLiteral("--%1 needs a positive number.").arg(QLatin1String(name)));
+    return n;
+}
+
+int Demo(const QStringList& args, QTextStream& out, QTextStream&) {
+    const TArgs a(args, {}, {QStringLiteral("reports"), QStringLiteral("batch")});
+    if (!a.Error().isEmpty())
+        throw EUsage(a.Error());
+    if (a.Positional().size() != 1)
+        throw EUsage(QStringLiteral("demo takes one workspace folder."));
+    if (!a.Has("reports"))
+        throw EUsage(QStringLiteral("demo needs --reports N."));
+    TAdGenerateOptions options;
+    options.reports = PositiveNumber(a, "reports", 0);
+    options.batchReports = PositiveNumber(a, "batch", options.batchReports);
+    options.today = Clock().Today();
+    options.progress = [&](const QString& line) { out << "  " << line << Qt::endl; };
+    const TAdWorkspace ws(AbsoluteFolder(a.Positional().first()));
+    auto fi = ws.Connect(QStringLiteral("FI"));
+    auto mni = ws.Connect(QStringLiteral("MNI"));
+    auto cfg = ws.Connect(QStringLiteral("CFG"));
+    auto empMast = ws.Connect(QStringLiteral("EMPMAST"));
+    out << "Adding " << options.reports << " reports to " << ws.Folder() << " (" << fi->Description() << ")"
+        << Qt::endl;
+    const TAdDemoFISummary s = GenerateFIReports({*fi, *mni, *cfg, *empMast}, options);
+    const double seconds = double(s.milliseconds) / 1000.0;
+    out << "Added " << s.reports << " reports, " << s.persons << " persons (" << s.unlinkedPersons
+        << " not linked), " << s.comments << " comments in " << QString::number(seconds, 'f', 1) << " s ("
+        << QString::number(seconds > 0 ? double(s.reports) / seconds : 0.0, 'f', 0) << " reports/s)."
+        << Qt::endl;
+    return AdExitOk;
+}
+
 int InstallProgram(const QStringList& args, QTextStream& out, QTextStream&) {
     const TArgs a(args, {}, {});
     if (!a.Error().isEmpty())
@@ -150,10 +191,18 @@ const QList<TCommand>& Commands() {
          "Creates a workspace in DIR: Varnholt.Cfg/Varnholt.ini, the suite databases with their tables\n"
          "and the connection registry.  Without --postgres the databases are SQLite files in DIR/data;\n"
          "with it they are schemas of that existing PostgreSQL database (keep the password in\n"
-         "~/.pgpass: the registry never stores one).  --demo loads demo reports.  --mobile also makes\n"
-         "DIR/Varnholt.App/FI/ZeltoMCT.ini, so the program installed there runs in mobile mode, for\n"
-         "the agency ABBR (default DPD).  An existing workspace is replaced only with --force.",
+         "~/.pgpass: the registry never stores one).  --demo loads the demo: agencies, employees, code\n"
+         "tables, users (their passwords are printed once), MNI persons and FI reports.  --mobile also\n"
+         "makes DIR/Varnholt.App/FI/ZeltoMCT.ini, so the program installed there runs in mobile mode,\n"
+         "for the agency ABBR (default DPD).  An existing workspace is replaced only with --force.",
          CreateWorkspace},
+        {"demo", "WS --reports N [--batch N]",
+         "Adds N generated field-interview reports to the demo workspace WS: one to three persons\n"
+         "each (two on average, one in six not linked to the MNI), one comment each, dates over the\n"
+         "last two years (more when a year's numbers run out), numbers after the highest of each\n"
+         "year.  Rows are written with prepared multi-row statements, one transaction per batch of\n"
+         "reports (default 5000).  Prints the time taken.",
+         Demo},
         {"install-program", "WS PROGRAM",
          "Copies PROGRAM into WS/Varnholt.App/FI/, where it finds the workspace's configuration.",
          InstallProgram},

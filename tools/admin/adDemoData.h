@@ -1,35 +1,52 @@
 #pragma once
 // Demo data for a new workspace.
 //
-// A small, consistent demo: field-interview reports of a demo agency with
-// their persons and comments.  Each kind of data has its own loader, so the
-// demo can grow (agencies, users, employees, code tables, MNI persons, a
-// large number of reports) one loader at a time; LoadDemoData runs them all.
+// The demo is the records of a small police department, the Brookfield
+// Police Department (agency DPD) of a demo town, with a second agency beside
+// it.  Each kind of data has its own loader, run in this order by
+// LoadDemoData:
+//   1. master configuration (adDemoMastCfg.h): agencies, employees, code
+//      tables, shared settings, next numbers, counties and choice lists;
+//   2. users and access levels (adDemoAccess.h);
+//   3. MNI persons and FI reports (adDemoFI.h), which use the employees,
+//      users and choice lists loaded before.
+// Each loader writes its rows in transactions of its own.
+
+#include "adDemoAccess.h"
+#include "adDemoFI.h"
+#include "adDemoMastCfg.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
-#include <memory>
-
-class TVhConnection;
 
 // The demo agency: the prefix of its report numbers and the mobile unit.
 QString DemoAgencyAbbrev(); // "DPD"
-QString DemoAgencyName();
+QString DemoAgencyName();   // "BROOKFIELD POLICE DEPARTMENT"
 
-// Opens a connection to a suite database of the workspace being filled.
-using TAdConnectFunction = std::function<std::unique_ptr<TVhConnection>(const QString& database)>;
+// The connection string of a suite database of the workspace being filled,
+// with its credentials (never shown).
+using TAdConnectionStringFunction = std::function<QString(const QString& database)>;
 
-struct TAdDemoSummary {
-    int reports = 0;
-    int persons = 0;
-    int comments = 0;
+struct TAdDemoEnvironment {
+    TAdConnectionStringFunction connectionString;
+    // The demo's dates are laid out backwards from this day.
+    QDate today;
+    // Receives the lines a person must see once: the demo users' passwords.
+    std::function<void(const QString& line)> printPassword;
 };
 
-// Loads the demo into the databases `connect` reaches.  Dates are laid out
-// backwards from `today`.  Raises EDatabaseError on failure; the reports are
-// written in one transaction.
-TAdDemoSummary LoadDemoData(const TAdConnectFunction& connect, const QDate& today);
+struct TAdDemoSummary {
+    TAdDemoMastCfgSummary mastCfg;
+    TAdDemoAccessSummary access;
+    TAdDemoFISummary fi;
+    // One line per loader, for the progress output.
+    QStringList lines;
+};
 
-// The loaders LoadDemoData runs.
-TAdDemoSummary LoadDemoFieldInterviews(TVhConnection& fi, const QDate& today);
+// Loads the whole demo.  Raises Exception (EDatabaseError) on failure.
+TAdDemoSummary LoadDemoData(const TAdDemoEnvironment& environment);
+
+// The keys a demo workspace sets in its configuration files.
+QList<TAdIniSetting> DemoIniSettings();

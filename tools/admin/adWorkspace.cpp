@@ -219,15 +219,13 @@ void TAdWorkspace::Create(const TAdWorkspaceOptions& options, const TAdLogFuncti
         WriteRegistry(base);
         Log(log, QStringLiteral("Connection registry: %1 program names").arg(RegistryPrograms().size()));
         if (options.demo) {
-            const TAdDemoSummary demo = LoadDemoData(
-                [&](const QString& db) {
-                    return TVhConnection::Open(DeriveConnectionString(base, db, true));
-                },
-                Clock().Today());
-            Log(log, QStringLiteral("Demo data: %1 reports, %2 persons, %3 comments")
-                         .arg(demo.reports)
-                         .arg(demo.persons)
-                         .arg(demo.comments));
+            TAdDemoEnvironment env;
+            env.connectionString = [&](const QString& db) { return DeriveConnectionString(base, db, true); };
+            env.today = Clock().Today();
+            env.printPassword = [&](const QString& line) { Log(log, QStringLiteral("Password of ") + line); };
+            const TAdDemoSummary demo = LoadDemoData(env);
+            for (const QString& line : demo.lines)
+                Log(log, line);
         }
         TAdWorkspaceOptions effective = options;
         effective.agencyAbbrev = agency;
@@ -343,6 +341,9 @@ void TAdWorkspace::WriteIniFiles(const QString& base, const TAdWorkspaceOptions&
     ini.Set(QStringLiteral("UserAccess"), QStringLiteral("AllowAllAgencyAccess"), QStringLiteral("1"));
     ini.Set(QStringLiteral("UserAccess"), QStringLiteral("UseWindowsAuthentication"), QStringLiteral("0"));
     ini.Set(QStringLiteral("UserAccess"), QStringLiteral("PermissionCaching"), QStringLiteral("1"));
+    if (options.demo)
+        for (const TAdIniSetting& s : DemoIniSettings())
+            ini.Set(s.section, s.key, s.value);
 
     if (options.mobile) {
         TAdIniFile mobile = ini;
