@@ -303,6 +303,16 @@ void TestWorkspace::installProgram() {
         QDir(ws->Workspace().ProgramFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(entries, QStringList{QStringLiteral("fi")});
 
+    // The help beside the built program travels with it; an older copy is replaced.
+    QVERIFY(QDir().mkpath(build + QStringLiteral("/help/Guide")));
+    WriteFile(build + QStringLiteral("/help/Guide/index.html"), "<html>contents</html>");
+    QVERIFY(QDir().mkpath(ws->Workspace().ProgramFolder() + QStringLiteral("/help")));
+    WriteFile(ws->Workspace().ProgramFolder() + QStringLiteral("/help/stale.html"), "old");
+    ws->Workspace().InstallProgram(binary);
+    QCOMPARE(ReadFile(ws->Workspace().ProgramFolder() + QStringLiteral("/help/Guide/index.html")),
+             QByteArray("<html>contents</html>"));
+    QVERIFY(!QFileInfo::exists(ws->Workspace().ProgramFolder() + QStringLiteral("/help/stale.html")));
+
     // The installed program finds the workspace's configuration.
     const TVarnholtIni ini(nullptr, installed);
     QCOMPARE(QFileInfo(ini.VarnholtIni()).canonicalFilePath(), QFileInfo(ws->IniPath()).canonicalFilePath());

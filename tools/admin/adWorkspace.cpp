@@ -417,5 +417,22 @@ QString TAdWorkspace::InstallProgram(const QString& binary) const {
         throw Exception(
             QStringLiteral("Cannot install %1: %2").arg(target, QString::fromStdString(error.message())));
     }
+    InstallHelp(source.absolutePath());
     return target;
+}
+
+// The user's guide travels with the program: the build puts it into help/
+// beside the program, and the installed program looks for it beside itself.
+void TAdWorkspace::InstallHelp(const QString& sourceProgramFolder) const {
+    const QString from = sourceProgramFolder + QStringLiteral("/help");
+    if (!QFileInfo(from).isDir())
+        return;
+    const QString to = ProgramFolder() + QStringLiteral("/help");
+    std::error_code error;
+    std::filesystem::remove_all(QFile::encodeName(to).toStdString(), error);
+    std::filesystem::copy(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
+                          std::filesystem::copy_options::recursive, error);
+    if (error)
+        throw Exception(QStringLiteral("Cannot copy the help from %1 to %2: %3")
+                            .arg(from, to, QString::fromStdString(error.message())));
 }

@@ -76,6 +76,9 @@ public:
     // Copies a program into ProgramFolder(), replacing an older copy
     // atomically; returns the installed path.
     QString InstallProgram(const QString& binary) const;
+    // Copies the help folder that sits beside the built program (help/) into
+    // the program folder; nothing when the build has none.
+    void InstallHelp(const QString& sourceProgramFolder) const;
 
     // The base connection string of the workspace: [DataProvider] ConnStr of
     // its Varnholt.ini (may hold a password; never show it).
