@@ -1364,8 +1364,11 @@ void TestFilter::hostileValuesStayOneLiteral() {
     } else if (mode == QLatin1String("list")) {
         f.SetMultipleValues(true);
     }
-    // A list item is given as a quoted item (a ready list); every other mode takes the raw text.
-    f.SetFieldString(mode == QLatin1String("list") ? d.QuoteLiteral(value) : value);
+    // A list item is given as a quoted item of the list's own form ('...', quotes doubled);
+    // every other mode takes the raw text.
+    const QString listItem = QLatin1Char('\'') + QString(value).replace(QLatin1String("'"), QLatin1String("''")) +
+                             QLatin1Char('\'');
+    f.SetFieldString(mode == QLatin1String("list") ? listItem : value);
     const QString condition = f.FilterStr(d);
 
     QList<TVhSqlToken> tokens;
@@ -1399,7 +1402,11 @@ void TestFilter::hostileValuesStayOneLiteral() {
     for (int i = 0; i < shape.size(); ++i) {
         const TVhSqlToken& t = tokens[i];
         if (shape[i] == QLatin1String("$")) {
-            QVERIFY2(t.kind == TVhSqlToken::String && !t.unicode, qPrintable(condition));
+            // SQL Server keeps characters outside ASCII only in N'...' literals.
+            const bool nonAscii = std::any_of(expectedValue.cbegin(), expectedValue.cend(),
+                                              [](QChar c) { return c.unicode() > 0x7F; });
+            QVERIFY2(t.kind == TVhSqlToken::String && t.unicode == (backend == TVhBackend::SQLServer && nonAscii),
+                     qPrintable(condition));
             literal = t.StringValue();
         } else if (shape[i] == QLatin1String("\\")) {
             QCOMPARE(t.kind, TVhSqlToken::String);
