@@ -7,6 +7,7 @@
 //                                          connection registry, whether its
 //                                          database opens (exit code 1 when
 //                                          one does not)
+#include "app/fmMainFI.h"
 #include "app/uiStartup.h"
 #include "config/VhConfigInfo.h"
 #include "core/utErrors.h"
@@ -70,5 +71,7 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
+    // The FI list window is the program's main window.
+    RegisterMainWindowFactory([](TFIContext& ctx) -> QWidget* { return new TfrmMainFI(ctx); });
     return RunFieldInterview(argc, argv);
 }

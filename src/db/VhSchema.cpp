@@ -272,6 +272,16 @@ QString TVhSchema::CreateTableStatement(TVhBackend backend, const TVhTableDef& t
 
 QString TVhSchema::CreateIndexStatement(TVhBackend backend, const TVhTableDef& table,
                                         const TVhIndexDef& index) const {
+    if (index.prefixSearch && backend == TVhBackend::SQLServer)
+        return QString(); // its case-insensitive plain index serves prefix searches
+    // A prefix search index orders an entry as LIKE compares it.
+    auto prefixOrder = [&](const QString& part, bool expression) {
+        if (!index.prefixSearch)
+            return part;
+        if (backend == TVhBackend::SQLite)
+            return part + QStringLiteral(" COLLATE NOCASE");
+        return part + (expression ? QStringLiteral(" text_pattern_ops") : QStringLiteral(" varchar_pattern_ops"));
+    };
     QStringList parts;
     QStringList nullable; // SQL Server: unique indexes leave out rows with NULL keys
     for (const QString& entry : index.columns) {
@@ -281,10 +291,11 @@ QString TVhSchema::CreateIndexStatement(TVhBackend backend, const TVhTableDef& t
             if (backend == TVhBackend::SQLServer)
                 return QString();
             const QString expr = DialectFor(backend).Translate(entry, table.database).text.trimmed();
-            parts << (backend == TVhBackend::PostgreSQL ? QLatin1Char('(') + expr + QLatin1Char(')') : expr);
+            parts << prefixOrder(
+                backend == TVhBackend::PostgreSQL ? QLatin1Char('(') + expr + QLatin1Char(')') : expr, true);
             continue;
         }
-        parts << QuoteName(backend, entry);
+        parts << prefixOrder(QuoteName(backend, entry), false);
         const TVhColumnDef* c = table.Column(entry);
         if (!c || !c->notNull)
             nullable << QuoteName(backend, entry);
@@ -327,9 +338,10 @@ QStringList TVhSchema::StructureStatements(TVhBackend backend, const QString& da
             if (!sql.isEmpty())
                 out << sql;
             else
-                out << QStringLiteral(
-                           "-- %1 on %2 (%3) is not created: SQL Server cannot index an expression")
-                           .arg(i.name, t->name, i.columns.join(QStringLiteral(", ")));
+                out << QStringLiteral("-- %1 on %2 (%3) is not created: %4")
+                           .arg(i.name, t->name, i.columns.join(QStringLiteral(", ")),
+                                i.prefixSearch ? QStringLiteral("the plain index serves prefix searches")
+                                               : QStringLiteral("SQL Server cannot index an expression"));
         }
     }
     TVhColumnDef version;

@@ -70,6 +70,13 @@ struct TVhIndexDef {
     QString name;
     QStringList columns; // column names; an entry may be an expression in the program's form
     bool unique = false;
+    // The index serves prefix searches (LIKE "abc%") of its entries: SQLite
+    // orders them as its LIKE compares (COLLATE NOCASE), PostgreSQL by the
+    // pattern operator classes (varchar_pattern_ops for a text column,
+    // text_pattern_ops for an expression), whatever the database's collation.
+    // SQL Server's plain index serves such searches already: there the index
+    // is not created.
+    bool prefixSearch = false;
 };
 
 struct TVhTableDef {
@@ -133,7 +140,8 @@ public:
     // CREATE TABLE for one table (no indexes).
     QString CreateTableStatement(TVhBackend backend, const TVhTableDef& table) const;
     // CREATE INDEX for one index of a table; empty when the back end cannot
-    // have it (an expression index on SQL Server).
+    // have it (an expression index on SQL Server) or needs none (a prefix
+    // search index on SQL Server).
     QString CreateIndexStatement(TVhBackend backend, const TVhTableDef& table,
                                  const TVhIndexDef& index) const;
     // ALTER TABLE ... ADD a column.

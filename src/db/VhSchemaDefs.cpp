@@ -74,6 +74,29 @@ TVhIndexDef Ix(const char* name, QStringList columns) {
 TVhIndexDef Ux(const char* name, QStringList columns) {
     return {QString::fromLatin1(name), std::move(columns), true};
 }
+// An index for prefix searches (LIKE "abc%") of its entries.
+TVhIndexDef Px(const char* name, QStringList columns) {
+    return {QString::fromLatin1(name), std::move(columns), false, true};
+}
+
+// The saved searches of the users (one row per search, told apart by program
+// and personnel number).  The office workstation keeps them in EMPMAST beside
+// the users, the mobile workstation in its own database.
+TVhTableDef SavedSearchesTable(const char* database) {
+    return {QString::fromLatin1(database),
+            QStringLiteral("SavedSearches"),
+            {
+                UniqueKey(),
+                Str("ProgramName", 60),
+                Str("PerNo", 15),
+                Str("SearchName", 60),
+                Memo("SearchState"),
+                Memo("SearchSummary"),
+            },
+            {
+                Ix("IX_SavedSearches_Owner", {"ProgramName", "PerNo", "SearchName"}),
+            }};
+}
 
 } // namespace
 
@@ -408,6 +431,8 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
              Ux("UX_UAMODULES_PLACE_LEVEL", {"SUITE", "MODULE", "SECTION", "LEVEL"}),
          }},
 
+        SavedSearchesTable("EMPMAST"),
+
         // --- FI -----------------------------------------------------------------
         // One row per field-interview report.
         {QStringLiteral("FI"),
@@ -433,6 +458,11 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
              // Searches compare the house number without its leading blanks
              // (the record window right-justifies it).
              Ix("IX_FI_HOUSENU_LTRIM", {"LTRIM(HOUSENU)"}),
+             // The search bar's prefix searches: number, street and the house
+             // number without its blanks (exactly the expression searched).
+             Px("IX_FI_FINO_PREFIX", {"FINO"}),
+             Px("IX_FI_STREET_PREFIX", {"STREET"}),
+             Px("IX_FI_HOUSENU_TRIM", {"LTRIM(RTRIM(HOUSENU))"}),
              Ix("IX_FI_CADNO", {"CADNO"}),
          }},
 
@@ -575,6 +605,8 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
              UniqueKey(),
          },
          {}},
+
+        SavedSearchesTable("MOBILE"),
 
         // --- CAD ----------------------------------------------------------------
         // The captions of the geographic area levels (one row).  On the

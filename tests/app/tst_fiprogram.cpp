@@ -101,14 +101,18 @@ void TestFiProgram::reachesTheMainWindow_data() {
 void TestFiProgram::reachesTheMainWindow() {
     QFETCH(bool, mobile);
     QFETCH(QStringList, steps);
-    TTestWorkspace ws(TTestWorkspaceOptions{.demo = false, .mobile = mobile});
+    // The demo workspace: the operating-system account signs in without the
+    // dialog (office), the unit's record names its user (mobile).
+    TTestWorkspace ws(TTestWorkspaceOptions{.demo = true, .mobile = mobile});
     const QString installed = ws.Workspace().InstallProgram(BuiltProgram());
     QCOMPARE(installed, ws.Workspace().ProgramFolder() + QStringLiteral("/fi"));
     QTemporaryDir home;
     const TRun r = Run(installed, mobile ? QStringList{QStringLiteral("123")} : QStringList{}, home.path());
     QVERIFY2(r.finished && !r.crashed && r.exitCode == 0, qPrintable(Describe(r)));
     QCOMPARE(StepLines(r.out), steps);
-    QVERIFY2(r.out.contains(QStringLiteral("Main window shown: Field Interview\n")), qPrintable(Describe(r)));
+    QVERIFY2(r.out.contains(
+                 QStringLiteral("Main window shown: Varnholt Records Management System : Field Interview \n")),
+             qPrintable(Describe(r)));
     // No message was needed and no error report was written.
     QVERIFY2(!r.err.contains(QStringLiteral("Error:")), qPrintable(Describe(r)));
     QVERIFY(!QDir(home.filePath(QStringLiteral(".local/share/Field Interview/crash-reports"))).exists());

@@ -1,0 +1,270 @@
+// Speed of the FI search bar against the database engine alone.
+//
+//   bench_search --workspace DIR [--workspace DIR ...] [--runs K] [--no-plans]
+//
+// Each DIR is a workspace made by the administration program, on SQLite or on
+// PostgreSQL, with many reports, for example:
+//   fi-admin create-workspace /tmp/ws-sqlite --demo
+//   fi-admin demo /tmp/ws-sqlite --reports 1000000
+//   createdb -h 127.0.0.1 -U postgres fibench
+//   fi-admin create-workspace /tmp/ws-pg --demo \
+//       --postgres "Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=fibench;User ID=postgres"
+//   fi-admin demo /tmp/ws-pg --reports 1000000
+//
+// For every criterion of the FI search frame (number prefix, reason, date
+// range, officer, street number, street) and one advanced combination, it
+// loads the criterion into a TfraFISearch on the workspace (as a saved search
+// is loaded), then times K times each, in alternation:
+//   frame: ExecuteSearch, from the call until the rows are in the grid's
+//          model (a TVhDataSetModel over the list query, as the main window
+//          has), which includes building the condition, opening the query,
+//          fetching and converting the rows and the count;
+//   plain: a forward-only QSqlQuery on the same connection running the very
+//          statement the frame ran (translated for the back end), reading
+//          every value of every row.
+// It prints the median and best time of each, their ratio (medians), the
+// rows and, unless --no-plans, the back end's plan of the statement
+// (EXPLAIN QUERY PLAN on SQLite, EXPLAIN on PostgreSQL).  The criteria's
+// values are taken from the data: a number prefix of about ten thousand
+// numbers, the most used reason, officer and street, a week of dates, and a
+// house number of two digits.
+
+#include "access/dmAccess.h"
+#include "access/dmMastCfg.h"
+#include "core/utDateFormat.h"
+#include "core/utErrors.h"
+#include "core/utScriptedPrompts.h"
+#include "db/VhBackend.h"
+#include "db/VhDataSetModel.h"
+#include "db/VhMSAccess.h"
+#include "db/VhSQLDatabase.h"
+#include "fi/dmFI.h"
+#include "fi/utFIContext.h"
+#include "search/faFISearch.h"
+#include "search/utFilter.h"
+#include "search/utSearchState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Keeps the values read by the plain walk alive.
+volatile qint64 g_sink = 0;
+
+const QChar STX(0x0002);
+const QChar ETX(0x0003);
+const QChar US(0x001F);
+
+QString TextEntry(const QString& field, const QString& value) {
+    return STX + field + US + QStringLiteral("Enabled=1") + US + QStringLiteral("FieldString=") + value + US +
+           QStringLiteral("UseSoundex=0") + ETX;
+}
+
+QString DateEntry(const QDate& from, const QDate& to) {
+    return STX + QStringLiteral("DATE") + US + QStringLiteral("Enabled=1") + US + QStringLiteral("FieldDateRange=") +
+           FormatShortDate(from) + QLatin1Char(',') + FormatShortDate(to) + ETX;
+}
+
+struct TCriterion {
+    QString Name;
+    QString SearchString; // as the frame stores it
+};
+
+struct TTiming {
+    std::vector<qint64> frame;
+    std::vector<qint64> plain;
+    int rows = 0;
+    int plainRows = 0;
+};
+
+qint64 Median(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+qint64 Best(const std::vector<qint64>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+double Ms(qint64 ns) {
+    return double(ns) / 1e6;
+}
+
+void Print(const QString& s) {
+    std::fputs(qPrintable(s + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// One value of a look-up over the FI table.
+QString ScalarText(TVhConnection& c, const QString& sql) {
+    return c.ExecScalar(sql).toString().trimmed();
+}
+
+// The criteria, with values taken from the data.
+QList<TCriterion> MakeCriteria(TVhConnection& fi) {
+    QList<TCriterion> out;
+    // A number prefix shared by about ten thousand numbers: the middle number
+    // without its last four digits.
+    const int reports = fi.ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI")).toInt();
+    const QString middle = ScalarText(
+        fi, QStringLiteral("SELECT FINO FROM FI ORDER BY FINO LIMIT 1 OFFSET %1").arg(reports / 2));
+    const QString prefix = middle.left(middle.size() - 4);
+    const QString reason = ScalarText(
+        fi, QStringLiteral("SELECT TOP 1 REASON FROM FI GROUP BY REASON ORDER BY COUNT(*) DESC"));
+    const QString officer = ScalarText(
+        fi, QStringLiteral("SELECT TOP 1 OFFPERNO FROM FI WHERE OFFPERNO IS NOT NULL GROUP BY OFFPERNO ORDER BY "
+                           "COUNT(*) DESC"));
+    const QString street = ScalarText(
+        fi, QStringLiteral("SELECT TOP 1 STREET FROM FI WHERE STREET IS NOT NULL GROUP BY STREET ORDER BY COUNT(*) "
+                           "DESC"));
+    const QString streetPrefix = street.left(std::max(3, int(street.size()) / 2));
+    const QDate newest = QDate::fromString(
+        fi.ExecScalar(QStringLiteral("SELECT MAX([DATE]) FROM FI")).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate to = newest.addDays(-30);
+    const QDate from = to.addDays(-6);
+    const QString houseNumber = QStringLiteral("12");
+
+    out.append({QStringLiteral("number prefix %1").arg(prefix), QStringLiteral("00") + TextEntry("FINO", prefix)});
+    out.append({QStringLiteral("reason %1").arg(reason), QStringLiteral("00") + TextEntry("REASON", reason)});
+    out.append({QStringLiteral("date %1 to %2").arg(FormatShortDate(from), FormatShortDate(to)),
+                QStringLiteral("10") + DateEntry(from, to)});
+    out.append({QStringLiteral("officer %1").arg(officer), QStringLiteral("20") + TextEntry("OFFPERNO", officer)});
+    out.append({QStringLiteral("street number %1").arg(houseNumber),
+                QStringLiteral("30") + TextEntry("LTRIM(RTRIM(HOUSENU))", houseNumber)});
+    out.append({QStringLiteral("street %1").arg(streetPrefix), QStringLiteral("30") + TextEntry("STREET", streetPrefix)});
+    out.append({QStringLiteral("advanced: street %1 + reason %2 + 90 days").arg(streetPrefix, reason),
+                QStringLiteral("41") + TextEntry("REASON", reason) + DateEntry(to.addDays(-89), to) +
+                    TextEntry("STREET", streetPrefix)});
+    return out;
+}
+
+// The statement as it runs on the back end, and its plan.
+QStringList Plan(TVhConnection& c, const QString& statement) {
+    QSqlQuery q(c.Database());
+    q.setForwardOnly(true);
+    const QString sql =
+        (c.Backend() == TVhBackend::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) +
+        statement;
+    if (!q.exec(sql))
+        return {QStringLiteral("(no plan: %1)").arg(q.lastError().text())};
+    QStringList lines;
+    while (q.next()) {
+        if (c.Backend() == TVhBackend::SQLite)
+            lines << q.value(3).toString();
+        else
+            lines << q.value(0).toString();
+    }
+    return lines;
+}
+
+int RunWorkspace(const QString& folder, int runs, bool plans) {
+    const QString programPath = QDir(folder).absoluteFilePath(QStringLiteral("Varnholt.App/FI/fi"));
+    TFIContext ctx(programPath);
+    ctx.CreateDataModules();
+    TVhConnection& fi = ctx.dtmFI->dbFI->Connection();
+    const int reports = fi.ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI")).toInt();
+    Print(QStringLiteral("== %1: %2, %3 reports").arg(folder, BackendName(fi.Backend())).arg(reports));
+
+    TfraFISearch frame(ctx);
+    TVhDataSetModel grid(ctx.dtmFI->dsFIMainGrid);
+    TVhMSQuery& list = *ctx.dtmFI->dsFIMainGrid;
+
+    for (const TCriterion& criterion : MakeCriteria(fi)) {
+        // Loading runs the search once (warms the caches); then the timings.
+        frame.SetSearchString(criterion.SearchString);
+        TTiming t;
+        const TVhTranslatedSql translated = fi.Dialect().Translate(list.FinalSQL(), QStringLiteral("FI"));
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            frame.ExecuteSearch();
+            const int rows = grid.rowCount();
+            t.frame.push_back(timer.nsecsElapsed());
+            if (rows != list.RecordCount())
+                throw Exception(QStringLiteral("The grid shows %1 rows of %2.").arg(rows).arg(list.RecordCount()));
+            t.rows = rows;
+
+            timer.restart();
+            QSqlQuery q(fi.Database());
+            q.setForwardOnly(true);
+            if (!q.exec(translated.text))
+                throw Exception(q.lastError().text());
+            int plainRows = 0;
+            const int columns = q.record().count();
+            qint64 touched = 0;
+            while (q.next()) {
+                ++plainRows;
+                for (int i = 0; i < columns; ++i)
+                    touched += q.value(i).isNull() ? 0 : 1;
+            }
+            q.finish();
+            t.plain.push_back(timer.nsecsElapsed());
+            t.plainRows = plainRows;
+            g_sink += touched;
+        }
+        const double ratio = Median(t.plain) > 0 ? double(Median(t.frame)) / double(Median(t.plain)) : 0;
+        Print(QStringLiteral("%1\n  rows %2 (plain %3)  frame median %4 ms best %5 ms  plain median %6 ms best %7 ms"
+                             "  ratio %8")
+                  .arg(criterion.Name)
+                  .arg(t.rows)
+                  .arg(t.plainRows)
+                  .arg(Ms(Median(t.frame)), 0, 'f', 2)
+                  .arg(Ms(Best(t.frame)), 0, 'f', 2)
+                  .arg(Ms(Median(t.plain)), 0, 'f', 2)
+                  .arg(Ms(Best(t.plain)), 0, 'f', 2)
+                  .arg(ratio, 0, 'f', 2));
+        if (plans) {
+            Print(QStringLiteral("  condition: %1").arg(list.SQL().at(3)));
+            for (const QString& line : Plan(fi, translated.text))
+                Print(QStringLiteral("  plan: %1").arg(line));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList workspaces;
+    int runs = 5;
+    bool plans = true;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--workspace") && i + 1 < args.size())
+            workspaces << QDir(args[++i]).absolutePath();
+        else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--no-plans"))
+            plans = false;
+        else {
+            std::fprintf(stderr, "usage: bench_search --workspace DIR [--workspace DIR ...] [--runs K] [--no-plans]\n");
+            return 2;
+        }
+    }
+    if (workspaces.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_search --workspace DIR [--workspace DIR ...] [--runs K] [--no-plans]\n");
+        return 2;
+    }
+    // The limit warnings of the searches are answered without a window.
+    TScriptedPrompts prompts;
+    try {
+        for (const QString& ws : workspaces)
+            RunWorkspace(ws, runs, plans);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_search: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

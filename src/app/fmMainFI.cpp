@@ -1,0 +1,1260 @@
+#include "app/fmMainFI.h"
+
+#include "access/dmAccess.h"
+#include "access/dmMastCfg.h"
+#include "access/fmAbout.h"
+#include "access/utReadUtcIni.h"
+#include "app/VhHtmlHelp.h"
+#include "app/fmMobileConfig.h"
+#include "app/fmSplash.h"
+#include "app/uiLogo.h"
+#include "app/utCrashReport.h"
+#include "config/VhConfigInfo.h"
+#include "core/utClock.h"
+#include "core/utDateFormat.h"
+#include "core/utErrors.h"
+#include "core/utUserPrompts.h"
+#include "db/VhBackend.h"
+#include "db/VhDataSet.h"
+#include "db/VhDataSetModel.h"
+#include "db/VhMSAccess.h"
+#include "db/VhRecordLock.h"
+#include "db/VhSQLDatabase.h"
+#include "db/utDataSetRoutines.h"
+#include "fi/dmFI.h"
+#include "fi/utFIContext.h"
+#include "fiVersion.h"
+#include "search/faFISearch.h"
+#include "search/faSavedSearches.h"
+#include "search/fmColorLegend.h"
+#include "search/uiVhGridSortLib.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Varnholt Records Management System : Field Interview ");
+const QString kRecordGone = QStringLiteral("The requested record is no longer available.");
+const QString kRecordWindowMissing = QStringLiteral("The FI record window is not available in this version.");
+const QString kNoLinkPrefix = QStringLiteral("NOLINK");
+
+// Rows between two repaints of the Update Flags progress.
+constexpr int kProgressStep = 25;
+
+bool IsFullAccess(const QString& access) {
+    return access == QLatin1String("FA");
+}
+
+// The picture of a report with a person not linked to the master name index.
+QPixmap NoLinkPicture() {
+    static const QPixmap picture = [] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(150, 0, 0), 1));
+        p.setBrush(QColor(220, 30, 30));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(QPointF(8, 4), QPointF(8, 9.5));
+        p.drawPoint(QPointF(8, 12));
+        return pm;
+    }();
+    return picture;
+}
+
+} // namespace
+
+// The list as the grid shows it: column titles, the reason text, the report
+// type colour of the State column, the picture of the MNI column and, in
+// mobile mode, bold rows struck through once transmitted.
+class TFIGridModel final : public QIdentityProxyModel {
+public:
+    TFIGridModel(TVhDataSetModel* source, bool mobile, QObject* parent)
+        : QIdentityProxyModel(parent), FSource(source), FMobile(mobile) {
+        setSourceModel(source);
+    }
+
+    void SetTitle(const QString& fieldName, const QString& title) {
+        FTitles.insert(fieldName.toUpper(), title);
+        const int c = FSource->FieldColumn(fieldName);
+        if (c >= 0)
+            emit headerDataChanged(Qt::Horizontal, c, c);
+    }
+    void SetMobile(bool mobile) { FMobile = mobile; }
+
+    QString FieldAt(int column) const {
+        const TVhField* f = FSource->ColumnField(column);
+        return f ? f->FieldName().toUpper() : QString();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            const QString field = FieldAt(section);
+            const auto it = FTitles.constFind(field);
+            if (it != FTitles.constEnd())
+                return *it;
+        }
+        if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+            return QString();
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return QVariant();
+        const QString field = FieldAt(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            if (field == QLatin1String("STATE") || field == QLatin1String("MNINOLINKBMP"))
+                return QVariant();
+            if (field == QLatin1String("REASON"))
+                return FIReasonText(Value(index.row(), QStringLiteral("REASON")).toString());
+            break;
+        case Qt::DecorationRole:
+            if (field == QLatin1String("MNINOLINKBMP") &&
+                Value(index.row(), QStringLiteral("MNINoLinkBMP")).toInt() == 1)
+                return NoLinkPicture();
+            break;
+        case Qt::BackgroundRole:
+            if (field == QLatin1String("STATE")) {
+                const QColor c = TypeColour(index.row());
+                if (c.isValid())
+                    return c;
+            }
+            break;
+        case Qt::FontRole:
+            if (FMobile) {
+                QFont font;
+                font.setBold(true);
+                font.setStrikeOut(Value(index.row(), QStringLiteral("TRANSMITTED")).toBool());
+                return font;
+            }
+            break;
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    // The report type colour of a row: lime for a field interview, else
+    // yellow for intelligence, else fuchsia for a search warrant.
+    QColor TypeColour(int row) const {
+        if (Value(row, QStringLiteral("INTER")).toBool())
+            return QColor(0, 255, 0);
+        if (Value(row, QStringLiteral("INTEL")).toBool())
+            return QColor(255, 255, 0);
+        if (Value(row, QStringLiteral("SWARRANT")).toBool())
+            return QColor(255, 0, 255);
+        return QColor();
+    }
+
+private:
+    QVariant Value(int row, const QString& field) const {
+        const int c = FSource->FieldColumn(field);
+        if (c < 0)
+            return QVariant();
+        return FSource->data(FSource->index(row, c), Qt::EditRole);
+    }
+
+    TVhDataSetModel* FSource;
+    bool FMobile;
+    QHash<QString, QString> FTitles;
+};
+
+// ---------------------------------------------------------------------------
+
+const QList<TfrmMainFI::TGridColumn>& TfrmMainFI::GridColumns() {
+    static const QList<TGridColumn> columns = {
+        {"State", 2, ""},
+        {"MNINoLinkBMP", 3, "MNI"},
+        {"FINO", 20, "FI Number"},
+        {"CADNO", 20, "CAD Number"},
+        {"REASON", 24, "Reason"},
+        {"DATE", 10, "Date"},
+        {"TIME", 6, "Time"},
+        {"OFFNAME", 23, "Officer Name"},
+        {"HOUSENU", 6, "Number"},
+        {"QUAD", 7, "Dir"},
+        {"STREET", 23, "Street"},
+        {"HOUSESU", 7, "Apt/Lot"},
+        {"ZONE", 4, "Area"},
+        {"DISTGRID", 4, "Sub1"},
+        {"REPTAKER", 11, "Entered By"},
+        {"REPTAKERD", 13, "Date Entered"},
+        {"REPTAKERT", 13, "Time Entered"},
+        {"REPTAKERDE", 11, "Date Edited"},
+        {"REPTAKERTE", 11, "Time Edited"},
+    };
+    return columns;
+}
+
+const QStringList& TfrmMainFI::SortMenuFieldNames() {
+    static const QStringList names = {QStringLiteral("FINO"),    QStringLiteral("MNINOLINK"),
+                                      QStringLiteral("DATETIME"), QStringLiteral("OFFNAME"),
+                                      QStringLiteral("LOCATION"), QStringLiteral("REASON")};
+    return names;
+}
+
+TfrmMainFI::TfrmMainFI(TFIContext& ctx, QWidget* parent) : TKorThemeMainWindow(parent), FContext(ctx) {
+    if (!ctx.dtmMastCfg || !ctx.dtmAccess || !ctx.dtmMNI || !ctx.dtmCounties || !ctx.dtmFI)
+        throw Exception(QStringLiteral("The main window needs all data modules."));
+    setObjectName(QStringLiteral("frmMainFI"));
+    setWindowTitle(kCaption);
+    setWindowIcon(VhProgramIcon());
+    FArguments = QCoreApplication::arguments().mid(1);
+    TfrmMobileConfig::Register();
+
+    CreateActions();
+    CreateMenus();
+    CreateLayout();
+
+    // The grid sorter: the Sort menu follows every sort.
+    GridSorter = new TVhGridSorter(this, DBGridFI);
+    GridSorter->setObjectName(QStringLiteral("GridSorter"));
+    GridSorter->AfterSort = [this](TVhCustomGridSorter&) { UpdateSortMenuChecks(); };
+    GridSorter->SetSecondarySortFields(QStringLiteral("FINO, UNIQUEKEY"));
+    GridSorter->AltSortDefs() << QStringLiteral("DATETIME=[Date]\"DATE\", TIME")
+                              << QStringLiteral("Location=STREET, HOUSENU")
+                              << QStringLiteral("MNINoLinkBMP=[MNI]MNINoLink");
+    GridSorter->SetSortOrder(QStringLiteral("FINO"), false);
+
+    // The help of the program.
+    TdtmFI& fi = *ctx.dtmFI;
+    SetApplicationHelpFile(FIHelpFileName(fi.IsMobile(), fi.VhConfigInfo().HelpFilePath(), ctx.ProgramPath()));
+
+
+    FSearchVisible = true;
+    FToolbarVisible = true;
+    UpdateEditActions();
+
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { SearchAreaFocusChanged(now); });
+
+    resize(793, 545 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmMainFI::~TfrmMainFI() {
+    qApp->removeEventFilter(this);
+}
+
+// --- construction ----------------------------------------------------------
+
+void TfrmMainFI::CreateActions() {
+    auto make = [this](QAction*& a, const char* name, const QString& caption,
+                       const QList<QKeySequence>& keys, void (TfrmMainFI::*handler)()) {
+        a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, handler, caption] {
+            Guarded(QString(caption).remove(QLatin1Char('&')), [this, handler] { (this->*handler)(); });
+        });
+        addAction(a);
+    };
+    make(actOpen, "actOpen", QStringLiteral("&View Record"), {QKeySequence(Qt::ALT | Qt::Key_V)},
+         &TfrmMainFI::ViewRecord);
+    make(actNew, "actNew", QStringLiteral("&Add Record"), {QKeySequence(Qt::Key_Insert)},
+         &TfrmMainFI::AddRecord);
+    make(actDelete, "actDelete", QStringLiteral("&Delete Record"), {QKeySequence(Qt::ALT | Qt::Key_D)},
+         &TfrmMainFI::DeleteRecord);
+    make(actFind, "actFind", QStringLiteral("&Find"), {QKeySequence(Qt::ALT | Qt::Key_F)}, &TfrmMainFI::Find);
+    actExit = new QAction(QStringLiteral("E&xit"), this);
+    actExit->setObjectName(QStringLiteral("actExit"));
+    actExit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::Key_Escape)});
+    connect(actExit, &QAction::triggered, this, &QWidget::close);
+    addAction(actExit);
+
+    actOpen->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    actNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    actDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    actFind->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    actExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+void TfrmMainFI::CreateMenus() {
+    // A menu item that runs an action and follows its enabled state.
+    auto itemFor = [this](QMenu* menu, const char* name, const QString& caption, QAction* action,
+                          const QKeySequence& key = QKeySequence()) {
+        QAction* item = menu->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            item->setShortcut(key);
+        item->setEnabled(action->isEnabled());
+        connect(item, &QAction::triggered, action, &QAction::trigger);
+        connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
+        return item;
+    };
+    auto item = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key,
+                       const QString& where, const std::function<void()>& handler) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [this, where, handler] { Guarded(where, handler); });
+        return a;
+    };
+
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    miNew = itemFor(mnuFile, "miNew", QStringLiteral("New"), actNew);
+    miOpen = itemFor(mnuFile, "miOpen", QStringLiteral("Open"), actOpen);
+    miDelete = itemFor(mnuFile, "miDelete", QStringLiteral("&Delete"), actDelete, QKeySequence(Qt::Key_Delete));
+    miExit = itemFor(mnuFile, "miExit", QStringLiteral("E&xit"), actExit);
+
+    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    miShowHideSearchBar = item(mnuView, "miShowHideSearchBar", QStringLiteral("Hide &Search Bar"), {},
+                               QStringLiteral("Search Bar"), [this] { SetSearchVisible(!SearchVisible()); });
+    miShowHideSavedSearches = mnuView->addAction(QStringLiteral("Hide Saved Sea&rches"));
+    miShowHideSavedSearches->setObjectName(QStringLiteral("miShowHideSavedSearches"));
+    miShowHideToolbar = item(mnuView, "miShowHideToolbar", QStringLiteral("Hide &Toolbar"), {},
+                             QStringLiteral("Toolbar"), [this] { SetToolbarVisible(!ToolbarVisible()); });
+
+    mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
+    mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+    mnuOptions->addSeparator();
+    miSort = item(mnuOptions, "miSort", QStringLiteral("&Sort"), QKeySequence(Qt::Key_F4), QStringLiteral("Sort"),
+                  [this] { PopupSortMenu(); });
+    miFind = itemFor(mnuOptions, "miFind", QStringLiteral("&Find"), actFind, QKeySequence(Qt::Key_Space));
+    mnuOptions->addSeparator();
+    miTransmitAll = item(mnuOptions, "miTransmitAll", QStringLiteral("Transmit All Reports"), {},
+                         QStringLiteral("Transmit All Reports"), [this] { TransmitAllReports(); });
+    miTransmitAll->setVisible(false);
+    mnuOptions->addSeparator();
+    miUpdateFlags = item(mnuOptions, "miUpdateFlags", QStringLiteral("Update Flags"), {},
+                         QStringLiteral("Update Flags"), [this] { UpdateFlags(); });
+    miUserSettings = item(mnuOptions, "miUserSettings", QStringLiteral("&User Settings"),
+                          QKeySequence(Qt::ALT | Qt::Key_U), QStringLiteral("User Settings"),
+                          [this] { UserSettings(); });
+    miUserSettings->setVisible(false);
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    miHelp = item(mnuHelp, "miHelp", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1), QStringLiteral("Help"),
+                  [this] { HelpContents(); });
+    miLegend = item(mnuHelp, "miLegend", QStringLiteral("&Legend"), {}, QStringLiteral("Legend"),
+                    [this] { ShowLegend(); });
+    miAbout = item(mnuHelp, "miAbout", QStringLiteral("About"), {}, QStringLiteral("About"),
+                   [this] { ShowAbout(); });
+
+    // The sort menu, also the window's context menu.
+    pmSort = new QMenu(this);
+    pmSort->setObjectName(QStringLiteral("pmSort"));
+    agSort = new QActionGroup(pmSort);
+    agSort->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const QStringList captions = {QStringLiteral("1) FI Number"),       QStringLiteral("2) MNI Not Linked"),
+                                  QStringLiteral("3) Date"),            QStringLiteral("4) Reporting Officer"),
+                                  QStringLiteral("5) Location"),        QStringLiteral("6) FI Reason")};
+    for (int i = 0; i < captions.size(); ++i) {
+        QAction* a = pmSort->addAction(captions.at(i));
+        a->setObjectName(QStringLiteral("miSort%1").arg(i + 1));
+        a->setCheckable(true);
+        a->setChecked(i == 0);
+        agSort->addAction(a);
+        const QString field = SortMenuFieldNames().at(i);
+        connect(a, &QAction::triggered, this, [this, field] {
+            Guarded(QStringLiteral("Sort"), [this, field] { SortBy(field); });
+        });
+        miSortItems.append(a);
+    }
+    miCancelSort = pmSort->addAction(QStringLiteral("X) Cancel Sort"));
+    miCancelSort->setObjectName(QStringLiteral("miCancelSort"));
+    pmSort->setDefaultAction(miCancelSort);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmSort->popup(mapToGlobal(pos)); });
+}
+
+void TfrmMainFI::CreateLayout() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlClient"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    CreateSearchArea();
+    column->addWidget(pnlSearches);
+
+    pnlGrid = new QWidget(central);
+    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
+    auto* gridLayout = new QHBoxLayout(pnlGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    splSavedSearches = new QSplitter(Qt::Horizontal, pnlGrid);
+    splSavedSearches->setObjectName(QStringLiteral("splSavedSearches"));
+    splSavedSearches->setChildrenCollapsible(false);
+    CreateGrid();
+    splSavedSearches->addWidget(DBGridFI);
+    CreateSavedSearchesArea();
+    splSavedSearches->setStretchFactor(0, 1);
+    splSavedSearches->setStretchFactor(1, 0);
+    splSavedSearches->setSizes({793 - 150, 150});
+    gridLayout->addWidget(splSavedSearches);
+    column->addWidget(pnlGrid, 1);
+
+    // The toolbar.
+    pnlFooter = new QFrame(central);
+    pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
+    pnlFooter->setFixedHeight(40);
+    auto* footer = new QHBoxLayout(pnlFooter);
+    footer->setContentsMargins(4, 2, 4, 2);
+    footer->setSpacing(2);
+    auto button = [this, footer](QToolButton*& b, const char* name, QAction* action, bool divider) {
+        b = new QToolButton(pnlFooter);
+        b->setObjectName(QLatin1String(name));
+        b->setDefaultAction(action);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        b->setFixedSize(121, 34);
+        footer->addWidget(b);
+        if (divider) {
+            auto* line = new QFrame(pnlFooter);
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            footer->addWidget(line);
+        }
+    };
+    button(btnView, "btnView", actOpen, true);
+    button(btnAdd, "btnAdd", actNew, true);
+    button(btnDelete, "btnDelete", actDelete, true);
+    button(btnFind, "btnFind", actFind, true);
+    button(btnExit, "btnExit", actExit, false);
+    footer->addStretch(1);
+    column->addWidget(pnlFooter);
+    setCentralWidget(central);
+
+    // The status bar: user, access, agency, version.
+    const QStringList texts = {QStringLiteral("Username:"), QStringLiteral("Access:"), QStringLiteral("Agency"),
+                               QStringLiteral("Version")};
+    const int widths[4] = {200, 75, 350, 75};
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(texts.at(i), statusBar());
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(panel, i == 2 ? 1 : 0);
+        StatusPanels[i] = panel;
+    }
+    pbProgress = new QProgressBar(statusBar());
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setMaximumWidth(160);
+    pbProgress->setVisible(false);
+    statusBar()->addPermanentWidget(pbProgress);
+}
+
+void TfrmMainFI::CreateSearchArea() {
+    pnlSearches = new QWidget(this);
+    pnlSearches->setObjectName(QStringLiteral("pnlSearches"));
+    pnlSearches->setFixedHeight(129);
+    auto* layout = new QVBoxLayout(pnlSearches);
+    layout->setContentsMargins(4, 2, 4, 2);
+    gbSearch = new QGroupBox(QStringLiteral("Search"), pnlSearches);
+    gbSearch->setObjectName(QStringLiteral("gbSearch"));
+    auto* inner = new QVBoxLayout(gbSearch);
+    inner->setContentsMargins(2, 0, 2, 2);
+    layout->addWidget(gbSearch);
+    // The search frame opens the list empty; a search fills it.
+    fraFISearch1 = new TfraFISearch(FContext, gbSearch);
+    fraFISearch1->setObjectName(QStringLiteral("fraFISearch1"));
+    inner->addWidget(fraFISearch1);
+    fraFISearch1->OnSearchComplete = [this](QObject*) { FocusGrid(); };
+}
+
+void TfrmMainFI::CreateSavedSearchesArea() {
+    fraSavedSearches = new TfraSavedSearches(FContext, splSavedSearches);
+    fraSavedSearches->setObjectName(QStringLiteral("fraSavedSearches"));
+    splSavedSearches->addWidget(fraSavedSearches);
+    fraSavedSearches->SetShowHideSavedSearchesMenuItem(miShowHideSavedSearches);
+    fraSavedSearches->SetSavedSearchesSplitter(splSavedSearches->handle(1));
+    fraSavedSearches->SetUseWindowsFontsAndColors(true);
+    fraSavedSearches->OnOpenSearch = [this](const QString& ASearchState) {
+        Guarded(QStringLiteral("Open Search"), [this, ASearchState] {
+            SetSearchVisible(true);
+            fraFISearch1->SetSearchString(ASearchState);
+        });
+    };
+    fraFISearch1->OnSaveSearch = [this](const QString& ASearchState, const QString& ASearchSummary) {
+        fraSavedSearches->SaveSearch(ASearchState, ASearchSummary);
+    };
+}
+
+void TfrmMainFI::CreateGrid() {
+    TdtmFI& fi = *FContext.dtmFI;
+    DBGridFI = new QTableView(splSavedSearches);
+    DBGridFI->setObjectName(QStringLiteral("DBGridFI"));
+    FListModel = new TVhDataSetModel(fi.dsFIMainGrid, this);
+    FGridModel = new TFIGridModel(FListModel, fi.IsMobile(), this);
+    for (const TGridColumn& c : GridColumns())
+        FGridModel->SetTitle(QLatin1String(c.FieldName), QLatin1String(c.Title));
+    DBGridFI->setModel(FGridModel);
+    DBGridFI->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridFI->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridFI->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridFI->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    DBGridFI->setShowGrid(true);
+    DBGridFI->setWordWrap(true);
+    DBGridFI->setIconSize(QSize(16, 16));
+    DBGridFI->setAlternatingRowColors(false);
+    DBGridFI->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGridFI->horizontalHeader()->setHighlightSections(false);
+    // The fixed column: the row indicator.
+    DBGridFI->verticalHeader()->setVisible(true);
+    DBGridFI->verticalHeader()->setFixedWidth(12);
+    DBGridFI->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGridFI->verticalHeader()->setDefaultSectionSize(DBGridFI->fontMetrics().height() + 6);
+    DBGridFI->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridFI, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmSort->popup(DBGridFI->viewport()->mapToGlobal(pos)); });
+    connect(DBGridFI, &QAbstractItemView::doubleClicked, this,
+            [this] { Guarded(QStringLiteral("View Record"), [this] { ViewRecord(); }); });
+    DBGridFI->installEventFilter(this);
+
+    connect(FGridModel, &QAbstractItemModel::modelReset, this, [this] {
+        ApplyGridColumns();
+        SyncGridToDataSet();
+    });
+    connect(FGridModel, &QAbstractItemModel::rowsInserted, this, [this] { SyncGridToDataSet(); });
+    connect(FGridModel, &QAbstractItemModel::rowsRemoved, this, [this] { SyncGridToDataSet(); });
+    connect(FListModel, &TVhDataSetModel::CurrentRowChanged, this, [this](int) { SyncGridToDataSet(); });
+    connect(DBGridFI->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                TVhCustomDataSet* ds = FContext.dtmFI->dsFIMainGrid;
+                if (FSyncing || !current.isValid() || !ds->Active() || ds->ControlsDisabled())
+                    return;
+                if (ds->RecNo() != current.row() + 1)
+                    Guarded(QStringLiteral("List"), [ds, current] { ds->SetRecNo(current.row() + 1); });
+            });
+    ApplyGridColumns();
+}
+
+void TfrmMainFI::ApplyGridColumns() {
+    QHeaderView* header = DBGridFI->horizontalHeader();
+    const int count = FGridModel->columnCount();
+    QList<int> shown;
+    QList<int> widths;
+    const int charWidth = DBGridFI->fontMetrics().averageCharWidth();
+    for (const TGridColumn& c : GridColumns()) {
+        const int column = FListModel->FieldColumn(QLatin1String(c.FieldName));
+        if (column < 0)
+            continue;
+        shown.append(column);
+        widths.append(c.Width * charWidth + 8);
+    }
+    for (int c = 0; c < count; ++c)
+        DBGridFI->setColumnHidden(c, !shown.contains(c));
+    for (int i = 0; i < shown.size(); ++i) {
+        const int from = header->visualIndex(shown.at(i));
+        if (from != i)
+            header->moveSection(from, i);
+        header->resizeSection(shown.at(i), widths.at(i));
+    }
+}
+
+void TfrmMainFI::SyncGridToDataSet() {
+    TVhCustomDataSet* ds = FContext.dtmFI->dsFIMainGrid;
+    if (FSyncing || !ds->Active() || ds->ControlsDisabled())
+        return;
+    const int row = ds->IsEmpty() ? -1 : ds->RecNo() - 1;
+    if (row < 0 || row >= FGridModel->rowCount())
+        return;
+    const int column = DBGridFI->horizontalHeader()->logicalIndex(qMin(2, FGridModel->columnCount() - 1));
+    const QModelIndex index = FGridModel->index(row, qMax(0, column));
+    if (DBGridFI->currentIndex().row() == row)
+        return;
+    FSyncing = true;
+    DBGridFI->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+    DBGridFI->scrollTo(index);
+    FSyncing = false;
+}
+
+// --- properties ------------------------------------------------------------
+
+void TfrmMainFI::SetSearchVisible(bool value) {
+    FSearchVisible = value;
+    pnlSearches->setVisible(value);
+    miShowHideSearchBar->setText(value ? QStringLiteral("Hide &Search Bar") : QStringLiteral("Show &Search Bar"));
+}
+
+void TfrmMainFI::SetToolbarVisible(bool value) {
+    FToolbarVisible = value;
+    pnlFooter->setVisible(value);
+    miShowHideToolbar->setText(value ? QStringLiteral("Hide &Toolbar") : QStringLiteral("Show &Toolbar"));
+}
+
+// --- first showing -----------------------------------------------------------
+
+void TfrmMainFI::showEvent(QShowEvent* event) {
+    TKorThemeMainWindow::showEvent(event);
+    if (!FShown)
+        Guarded(QStringLiteral("Start-up"), [this] { FormShow(); });
+}
+
+void TfrmMainFI::FormShow() {
+    if (FShown)
+        return;
+    FShown = true;
+    FreeSplashWindow();
+
+    TdtmFI& fi = *FContext.dtmFI;
+    if (fi.IsMobile()) {
+        if (!MobileSetup())
+            return;
+        miUserSettings->setVisible(true);
+        miTransmitAll->setVisible(fi.VhConfigInfo().RemoteRpt());
+    } else {
+        OfficeSignIn();
+        if (FTerminated)
+            return;
+    }
+
+    StatusPanels[3]->setText(QStringLiteral("Version: ") + QStringLiteral(FI_FILE_VERSION));
+    QString agency = FContext.dtmMastCfg->GetAgencyInfo(QStringLiteral("NAME"));
+    while (agency.endsWith(QLatin1Char(' ')))
+        agency.chop(1);
+    StatusPanels[2]->setText(agency);
+    StatusPanels[0]->setText(QStringLiteral("Username: ") + xsUserName);
+    StatusPanels[1]->setText(QStringLiteral("Access: ") + xsUserAccess);
+    FocusGrid();
+    UpdateEditActions();
+    FGridModel->SetTitle(QStringLiteral("ZONE"), FContext.dtmMastCfg->GeoPrimaryName.toUpper());
+    FGridModel->SetTitle(QStringLiteral("DISTGRID"), FContext.dtmMastCfg->GeoLawSub1Name.toUpper());
+}
+
+void TfrmMainFI::OfficeSignIn() {
+    TdtmAccess& access = *FContext.dtmAccess;
+    xsUserName = SuiteLogin(access, QStringLiteral("Field Interviews"), true);
+    if (xsUserName.isEmpty()) {
+        Terminate();
+        return;
+    }
+    xsUserAccess = GetLegacyAccessLevel(access, xsUserName, QStringLiteral("FI"));
+    if (xsUserAccess == QLatin1String("XX") || xsUserAccess.isEmpty()) {
+        UserPrompts().MessageDlg(QStringLiteral("USER: [") + xsUserName +
+                                     QStringLiteral("] Has No Access Rights for FI REPORTS..."),
+                                 TMsgDlgType::mtError, mbOK);
+        Terminate();
+        return;
+    }
+    // The workstation's own folder of the suite.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!folder.isEmpty() && !QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FContext.dtmFI->StartPendingEvents(xsUserName, GetUserPerNo(access, xsUserName));
+}
+
+bool TfrmMainFI::MobileSetup() {
+    TdtmFI& fi = *FContext.dtmFI;
+    xsCallNo = FArguments.value(0);
+    xsUserPerNo = FArguments.value(1);
+
+    if (xsUserPerNo == QLatin1String(PlaceholderPerNo)) {
+        xsUserName.clear();
+        TReadUtcIniEnvironment env;
+        env.ProgramFolder = fi.VhConfigInfo().ProgramFolder();
+        env.ApplicationTitle = QStringLiteral("Field Interview");
+        env.Arguments = FArguments;
+        if (VerifyModuleUser(xsUserName, xsUserPerNo, env) == TVerifyModuleUserResult::vmTerminate) {
+            Terminate();
+            return false;
+        }
+    }
+
+    TVhMSTable& cfg = *fi.tblCfgMobile;
+    if (!cfg.Active())
+        cfg.Open();
+    cfg.First();
+    const bool none = cfg.IsEmpty();
+    auto isNull = [&](const char* column) {
+        return none || cfg.FieldByName(QLatin1String(column)).IsNull();
+    };
+    auto text = [&](const char* column) {
+        return none ? QString() : cfg.FieldByName(QLatin1String(column)).AsString().trimmed();
+    };
+
+    QStringList noted;
+    if (xsCallNo.isEmpty() || xsCallNo == QLatin1String("XXXXX")) {
+        xsCallNo = text("CALLNO");
+        if (xsCallNo.isEmpty()) {
+            noted << QStringLiteral("Call Number");
+            xsCallNo = QStringLiteral("ERR");
+        }
+    }
+    if (isNull("USERNAME")) {
+        noted << QStringLiteral("Username");
+        xsUserName = QStringLiteral("Error");
+    } else {
+        if (xsUserName.isEmpty())
+            xsUserName = text("USERNAME");
+        xsUserAccess = QStringLiteral("FA");
+    }
+    if (isNull("AGENCYNAME"))
+        noted << QStringLiteral("Agency Name");
+    else
+        xsAgencyName = text("AGENCYNAME");
+    if (isNull("AGENCYABBREV"))
+        noted << QStringLiteral("Agency Abbreviation");
+    else
+        xsAgencyAbbrev = text("AGENCYABBREV");
+
+    TdtmMastCfg& mastCfg = *FContext.dtmMastCfg;
+    mastCfg.GeoPrimaryName = text("AREA");
+    mastCfg.GeoLawSub1Name = text("SUB1");
+    mastCfg.GeoLawSub2Name = text("SUB2");
+    mastCfg.GeoLawSub3Name = text("SUB3");
+
+    if (!noted.isEmpty()) {
+        QString message = QStringLiteral(
+            "The following user configuration item(s) must be corrected for module to function correctly:\r\n");
+        for (const QString& item : noted)
+            message += item + QStringLiteral("\r\n");
+        UserPrompts().MessageDlg(message, TMsgDlgType::mtError, mbOK);
+        xsUserAccess = QStringLiteral("LA");
+    }
+    // The saved searches of a mobile unit live in its own database.
+    fraSavedSearches->SetConnection(fi.dbMobile);
+    fraSavedSearches->SetPerNo(xsUserPerNo);
+    return true;
+}
+
+void TfrmMainFI::Terminate() {
+    if (FTerminated)
+        return;
+    FTerminated = true;
+    xsUserAccess.clear();
+    // Nothing stays usable: every command off, no input to the window.
+    for (QAction* a : findChildren<QAction*>())
+        a->setEnabled(false);
+    if (centralWidget())
+        centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    if (FTerminateHandler) {
+        FTerminateHandler();
+        return;
+    }
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+}
+
+void TfrmMainFI::UpdateEditActions() {
+    const bool full = !FTerminated && IsFullAccess(xsUserAccess);
+    actNew->setEnabled(full);
+    actDelete->setEnabled(full);
+    miUpdateFlags->setEnabled(full);
+}
+
+// --- closing -------------------------------------------------------------------
+
+void TfrmMainFI::closeEvent(QCloseEvent* event) {
+    if (!FTerminated &&
+        UserPrompts().MessageDlg(QStringLiteral("Are you sure you want to exit?"), TMsgDlgType::mtConfirmation,
+                                 mbYesNo) != mrYes) {
+        event->ignore();
+        return;
+    }
+    if (frmColorLegend)
+        frmColorLegend->close();
+    TKorThemeMainWindow::closeEvent(event);
+}
+
+// --- helpers --------------------------------------------------------------------
+
+void TfrmMainFI::Guarded(const QString& where, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        CrashReporter().HandleException(std::current_exception(), where);
+    }
+}
+
+void TfrmMainFI::FocusGrid() {
+    if (DBGridFI->isEnabled())
+        DBGridFI->setFocus(Qt::OtherFocusReason);
+}
+
+QString TfrmMainFI::CurrentFINo() const {
+    TVhCustomDataSet* ds = FContext.dtmFI->dsFIMainGrid;
+    if (!ds->Active() || ds->IsEmpty())
+        return QString();
+    return ds->FieldByName(QStringLiteral("FINO")).AsString();
+}
+
+int TfrmMainFI::GridScreenRow() const {
+    TVhCustomDataSet* ds = FContext.dtmFI->dsFIMainGrid;
+    if (!ds->Active() || ds->IsEmpty())
+        return 0;
+    const int top = qMax(0, DBGridFI->verticalScrollBar()->value());
+    return qMax(0, ds->RecNo() - 1 - top);
+}
+
+void TfrmMainFI::RefreshAndLocate(const QString& fiNo, int screenRow) {
+    TVhCustomDataSet* ds = FContext.dtmFI->dsFIMainGrid;
+    ds->Refresh();
+    DBGridFI->viewport()->update();
+    if (!fiNo.isEmpty() && ds->Active())
+        ds->Locate(QStringLiteral("FINO"), fiNo);
+    SyncGridToDataSet();
+    if (ds->Active() && !ds->IsEmpty()) {
+        DBGridFI->doItemsLayout();
+        DBGridFI->verticalScrollBar()->setValue(qMax(0, ds->RecNo() - 1 - qMax(0, screenRow)));
+    }
+    FocusGrid();
+}
+
+bool TfrmMainFI::CurrentRecordStillThere() {
+    TVhCustomDataSet* ds = FContext.dtmFI->dsFIMainGrid;
+    try {
+        ds->RefreshRecord();
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+// --- View, Add, Delete ------------------------------------------------------------
+
+void TfrmMainFI::ViewRecord() {
+    TdtmFI& fi = *FContext.dtmFI;
+    TVhCustomDataSet* ds = fi.dsFIMainGrid;
+    if (!ds->Active() || ds->IsEmpty())
+        return;
+    if (!CurrentRecordStillThere()) {
+        UserPrompts().ShowMessage(kRecordGone);
+        ds->Refresh();
+        FocusGrid();
+        return;
+    }
+    const QString fiNo = CurrentFINo();
+    fi.OpenAllDetailDataSets(fiNo);
+    // The record window takes over here once it exists; nothing was viewed,
+    // so no view is logged.
+    UserPrompts().MessageDlg(kRecordWindowMissing + QStringLiteral("\r\nReport ") + fiNo +
+                                 QStringLiteral(" cannot be opened."),
+                             TMsgDlgType::mtInformation, mbOK);
+    QCoreApplication::processEvents();
+    RefreshAndLocate(CurrentFINo(), GridScreenRow());
+}
+
+void TfrmMainFI::AddRecord() {
+    if (!IsFullAccess(xsUserAccess))
+        return;
+    TdtmFI& fi = *FContext.dtmFI;
+    if (UserPrompts().MessageDlg(QStringLiteral("Add a New FI Record?"), TMsgDlgType::mtWarning, mbYesNo) != mrYes) {
+        FocusGrid();
+        return;
+    }
+    const bool mobile = fi.IsMobile();
+    const QString number = mobile ? fi.MakeMobileFINumber()
+                                  : FContext.dtmMastCfg->GetNextNumber(QStringLiteral("FIR"), QString());
+    if (number == QLatin1String(NextNumberError)) {
+        UserPrompts().MessageDlg(
+            QStringLiteral("Error Getting Next FI Number\r\nIf problem persists, see your administrator."),
+            TMsgDlgType::mtError, mbOK);
+        FocusGrid();
+        return;
+    }
+
+    const QDateTime now = Clock().Now();
+    const QDateTime today = now.date().startOfDay();
+    const QString time = now.toString(QStringLiteral("hh:mm"));
+    fi.OpenAllDetailDataSets(number);
+    TVhMSQuery& report = *fi.tblFI;
+    TVhMSQuery& comments = *fi.tblFICom;
+    try {
+        report.Append();
+        auto set = [&report](const char* field, const QVariant& value) {
+            report.FieldByName(QLatin1String(field)).SetValue(value);
+        };
+        set("FINO", number);
+        if (mobile)
+            set("MOBILEFINO", number);
+        set("DATE", today);
+        set("TIME", time);
+        set("INTER", true);
+        set("REPTAKER", xsUserName);
+        set("REPTAKERD", today);
+        set("REPTAKERT", time);
+        // Empty in office mode: the fields stay null.
+        if (!xsCallNo.isEmpty())
+            set("OFFNO", xsCallNo);
+        if (!xsUserPerNo.isEmpty())
+            set("OFFPERNO", xsUserPerNo);
+        comments.Append();
+        comments.FieldByName(QStringLiteral("FINO")).SetAsString(number);
+        // Saved at once: the record window that would edit the new report
+        // before it is saved is not part of this version.
+        report.Post();
+        comments.Post();
+    } catch (...) {
+        if (comments.State() == TVhDataSetState::Insert)
+            comments.Cancel();
+        if (report.State() == TVhDataSetState::Insert) {
+            report.Cancel();
+        } else if (!report.IsEmpty()) {
+            // The report row is in but its comment row is not: take it out
+            // again rather than leave half a report.
+            try {
+                fi.DeleteReport(number);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+
+    UserPrompts().MessageDlg(QStringLiteral("FI record ") + number + QStringLiteral(" was added.\r\n") +
+                                 kRecordWindowMissing,
+                             TMsgDlgType::mtInformation, mbOK);
+
+    if (!report.IsEmpty()) {
+        const QString key = report.FieldByName(QStringLiteral("UNIQUEKEY")).AsString();
+        TVhCustomDataSet* list = fi.dsFIMainGrid;
+        ReopenDataSet(*list);
+        if (!list->Active())
+            list->Open();
+        if (!list->Locate(QStringLiteral("UNIQUEKEY"), key)) {
+            // The current search leaves the new report out: search for it.
+            fraFISearch1->SearchForFINumber(number);
+        }
+        SyncGridToDataSet();
+    }
+    FocusGrid();
+}
+
+void TfrmMainFI::DeleteRecord() {
+    if (!IsFullAccess(xsUserAccess))
+        return;
+    TdtmFI& fi = *FContext.dtmFI;
+    TVhCustomDataSet* ds = fi.dsFIMainGrid;
+    if (!ds->Active() || ds->IsEmpty()) {
+        UserPrompts().MessageDlg(QStringLiteral("There is no FI Record to Delete."), TMsgDlgType::mtInformation,
+                                 mbOK);
+        FocusGrid();
+        return;
+    }
+    const QString fiNo = CurrentFINo();
+    fi.OpenAllDetailDataSets(fiNo);
+    if (!fi.tblFiPer->IsEmpty()) {
+        UserPrompts().MessageDlg(QStringLiteral("Persons must be removed before record can be deleted."),
+                                 TMsgDlgType::mtInformation, mbOK);
+        FocusGrid();
+        return;
+    }
+    // The list's next report, where the list goes once this one is gone.
+    auto nextReport = [ds, this](int& screenRow) {
+        ds->Next();
+        screenRow = GridScreenRow();
+        return CurrentFINo();
+    };
+    if (!CurrentRecordStillThere()) {
+        UserPrompts().ShowMessage(kRecordGone);
+        int screenRow = 0;
+        const QString next = nextReport(screenRow);
+        RefreshAndLocate(next, screenRow);
+        return;
+    }
+    if (UserPrompts().MessageDlg(QStringLiteral("ARE YOU SURE YOU WANT TO DELETE RECORD ") + fiNo,
+                                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes ||
+        UserPrompts().MessageDlg(QStringLiteral("RECORD ") + fiNo + QStringLiteral(" WILL BE DELETED"),
+                                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
+        FocusGrid();
+        return;
+    }
+
+    const int screenRowBefore = GridScreenRow();
+    int screenRow = 0;
+    const QString next = nextReport(screenRow);
+    TFIDeleteResult result = TFIDeleteResult::NotFound;
+    try {
+        result = fi.DeleteReport(fiNo);
+    } catch (...) {
+        // A lock held by another user (or a database error): nothing was
+        // deleted; the list stays on the report.
+        CrashReporter().HandleException(std::current_exception(), QStringLiteral("Delete Record"));
+        RefreshAndLocate(fiNo, screenRowBefore);
+        return;
+    }
+    switch (result) {
+    case TFIDeleteResult::Deleted:
+        RefreshAndLocate(next, screenRow - 1);
+        break;
+    case TFIDeleteResult::NotFound:
+        UserPrompts().ShowMessage(kRecordGone);
+        RefreshAndLocate(next, screenRow - 1);
+        break;
+    case TFIDeleteResult::HasPersons:
+        UserPrompts().MessageDlg(QStringLiteral("Persons must be removed before record can be deleted."),
+                                 TMsgDlgType::mtInformation, mbOK);
+        RefreshAndLocate(fiNo, screenRowBefore);
+        break;
+    }
+}
+
+// --- list commands ----------------------------------------------------------------
+
+void TfrmMainFI::Find() {
+    SetSearchVisible(true);
+    fraFISearch1->FocusFirstSearchField();
+}
+
+void TfrmMainFI::UpdateFlags() {
+    // Only a user with full access changes reports.
+    if (!IsFullAccess(xsUserAccess) || FTerminated)
+        return;
+    TdtmFI& fi = *FContext.dtmFI;
+    TVhCustomDataSet* ds = fi.dsFIMainGrid;
+    if (!ds->Active())
+        return;
+    {
+        TBusyCursor busy;
+        ds->DisableControls();
+        const TVhBookmark position = ds->GetBookmark();
+        struct TRestore {
+            TVhCustomDataSet* ds;
+            const TVhBookmark& position;
+            QProgressBar* progress;
+            ~TRestore() {
+                try {
+                    if (ds->Active() && ds->BookmarkValid(position))
+                        ds->GotoBookmark(position);
+                } catch (...) {
+                }
+                ds->EnableControls();
+                progress->setVisible(false);
+            }
+        } restore{ds, position, pbProgress};
+
+        pbProgress->setRange(0, ds->RecordCount());
+        pbProgress->setValue(0);
+        pbProgress->setVisible(true);
+        int done = 0;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            if (ds->FieldByName(QStringLiteral("MNINoLink")).AsBoolean()) {
+                fi.OpenAllDetailDataSets(ds->FieldByName(QStringLiteral("FINO")).AsString());
+                if (!fi.tblFI->IsEmpty()) {
+                    bool unlinked = false;
+                    for (fi.tblFiPer->First(); !fi.tblFiPer->Eof() && !unlinked; fi.tblFiPer->Next())
+                        unlinked =
+                            fi.tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString().left(6) == kNoLinkPrefix;
+                    if (!unlinked) {
+                        fi.tblFI->Edit();
+                        fi.tblFI->FieldByName(QStringLiteral("MNINOLINK")).SetAsBoolean(false);
+                        fi.tblFI->Post();
+                    }
+                }
+            }
+            // The window keeps painting; input waits until the pass ends.
+            if (++done % kProgressStep == 0) {
+                pbProgress->setValue(done);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+        }
+    }
+    ReopenDataSet(*ds);
+    SyncGridToDataSet();
+}
+
+void TfrmMainFI::TransmitAllReports() {
+    TdtmFI& fi = *FContext.dtmFI;
+    struct TReport {
+        QString FINo;
+        QString Date;
+    };
+    QList<TReport> reports;
+    {
+        TVhMSQuery q;
+        q.setObjectName(QStringLiteral("qryTransmit"));
+        q.SetConnection(fi.dbFI);
+        q.SetSQL({QStringLiteral("SELECT FINO, [DATE] FROM FI WHERE TRANSMITTED = 0 ORDER BY FINO")});
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            const TVhField& date = q.FieldByName(QStringLiteral("DATE"));
+            reports.append({q.FieldByName(QStringLiteral("FINO")).AsString(),
+                            date.IsNull() ? QString() : FormatShortDate(date.AsDateTime().date())});
+        }
+        q.Close();
+    }
+    if (reports.isEmpty()) {
+        UserPrompts().MessageDlg(QStringLiteral("There are no reports to transmit."), TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    int chosen = 0;
+    bool yesToAll = false;
+    for (const TReport& r : reports) {
+        if (!yesToAll) {
+            const TModalResult answer = UserPrompts().MessageDlg(
+                QStringLiteral("Transmit report \"") + r.FINo + QLatin1Char(' ') + r.Date + QStringLiteral("\"?"),
+                TMsgDlgType::mtConfirmation, TMsgDlgButtons(mbYes | mbNo | mbCancel | mbYesToAll));
+            if (answer == mrCancel)
+                break;
+            if (answer == mrYesToAll)
+                yesToAll = true;
+            else if (answer != mrYes)
+                continue;
+        }
+        // This workstation has no transmission link: a chosen report is
+        // counted, not sent, and stays marked as not transmitted.
+        ++chosen;
+    }
+    if (chosen > 0)
+        UserPrompts().MessageDlg(
+            QStringLiteral("No report was transmitted: this workstation has no transmission link.\r\n") +
+                QString::number(chosen) +
+                QStringLiteral(" report(s) chosen remain not transmitted and will be offered again."),
+            TMsgDlgType::mtInformation, mbOK);
+}
+
+void TfrmMainFI::UserSettings() {
+    TdtmFI& fi = *FContext.dtmFI;
+    if (!fi.IsMobile())
+        return;
+    TVhMSTable& cfg = *fi.tblCfgMobile;
+    if (!cfg.Active())
+        cfg.Open();
+    cfg.First();
+    QVariantMap values;
+    for (const TfrmMobileConfig::TField& f : TfrmMobileConfig::Fields())
+        values.insert(QLatin1String(f.Column),
+                      cfg.IsEmpty() ? QVariant() : cfg.FieldByName(QLatin1String(f.Column)).Value());
+    if (UserPrompts().ShowDialog(TfrmMobileConfig::DialogName(), values) == mrOk) {
+        if (cfg.IsEmpty())
+            cfg.Append();
+        else
+            cfg.Edit();
+        try {
+            for (const TfrmMobileConfig::TField& f : TfrmMobileConfig::Fields()) {
+                TVhField& field = cfg.FieldByName(QLatin1String(f.Column));
+                const QString value = values.value(QLatin1String(f.Column)).toString().trimmed().toUpper();
+                if (value.isEmpty())
+                    field.Clear();
+                else
+                    field.SetAsString(value);
+            }
+            cfg.Post();
+        } catch (...) {
+            cfg.Cancel();
+            throw;
+        }
+    }
+    if (!MobileSetup())
+        return;
+    UpdateEditActions();
+    StatusPanels[0]->setText(QStringLiteral("Username: ") + xsUserName);
+    StatusPanels[1]->setText(QStringLiteral("Access: ") + xsUserAccess);
+}
+
+void TfrmMainFI::SortBy(const QString& fieldName) {
+    GridSorter->SetSortOrder(fieldName, false);
+}
+
+void TfrmMainFI::UpdateSortMenuChecks() {
+    for (int i = 0; i < miSortItems.size(); ++i)
+        miSortItems.at(i)->setChecked(GridSorter->SortFieldName() == SortMenuFieldNames().at(i));
+}
+
+void TfrmMainFI::PopupSortMenu() {
+    const QPoint at(frameGeometry().left() + DBGridFI->width() / 2,
+                    frameGeometry().top() + DBGridFI->height() / 2);
+    pmSort->popup(at);
+}
+
+void TfrmMainFI::ShowLegend() {
+    if (!frmColorLegend) {
+        frmColorLegend = new TfrmColorLegend(this);
+        frmColorLegend->setObjectName(QStringLiteral("frmColorLegend"));
+        frmColorLegend->AddItem(QStringLiteral("Field Interview"), QColor(0, 255, 0));
+        frmColorLegend->AddItem(QStringLiteral("Search Warrant"), QColor(255, 0, 255));
+        frmColorLegend->AddItem(QStringLiteral("Intelligence"), QColor(255, 255, 0));
+    }
+    frmColorLegend->show();
+    frmColorLegend->raise();
+}
+
+void TfrmMainFI::ShowAbout() {
+    ShowAboutBox(FContext);
+}
+
+void TfrmMainFI::HelpContents() {
+    ApplicationHelpContents();
+}
+
+// --- keys and focus -----------------------------------------------------------------
+
+bool TfrmMainFI::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (widget && widget->window() == this && !FTerminated) {
+            // The commands' own keys come before the menu bar's mnemonics
+            // (Alt+V views a report, Alt+F finds).
+            const QKeySequence pressed(key->keyCombination());
+            for (QAction* a : {actOpen, actDelete, actFind, actExit}) {
+                if ((key->modifiers() & Qt::AltModifier) && a->shortcuts().contains(pressed)) {
+                    event->accept();
+                    if (type == QEvent::KeyPress && a->isEnabled())
+                        a->trigger();
+                    return true;
+                }
+            }
+            // Enter in the grid views the current report.
+            if (type == QEvent::KeyPress && watched == DBGridFI &&
+                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+                actOpen->trigger();
+                return true;
+            }
+        }
+    }
+    return TKorThemeMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMainFI::SearchAreaFocusChanged(QWidget* now) {
+    auto inside = [now](QWidget* area) { return area && now && (now == area || area->isAncestorOf(now)); };
+    const bool inSearch = inside(gbSearch) || inside(fraSavedSearches);
+    if (inSearch && !FSearchShortCutsParked) {
+        // Del and Space reach the search fields.
+        OldDeleteShortCut = miDelete->shortcuts();
+        OldSearchShortCut = miFind->shortcuts();
+        miDelete->setShortcuts({});
+        miFind->setShortcuts({});
+        FSearchShortCutsParked = true;
+    } else if (!inSearch && FSearchShortCutsParked) {
+        miDelete->setShortcuts(OldDeleteShortCut);
+        miFind->setShortcuts(OldSearchShortCut);
+        FSearchShortCutsParked = false;
+    }
+}
