@@ -259,6 +259,20 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
          {UniqueKey("UniqueKey"), Str("CourtDesc", 50), Str("CourtCode", 10), BoolFalse("Include")},
          {}},
 
+        // The report catalogue: the report files of the suite, and the
+        // program groups (and report types) each is offered in.
+        // SingleRecordRpt: the report prints one record, which it receives
+        // through the parameter ReportNumParamName.
+        {QStringLiteral("CFG"),
+         QStringLiteral("CfgReports"),
+         {UniqueKey("UniqueKey"), Str("Title", 60), Str("FileName", 255), BoolFalse("SingleRecordRpt"),
+          Str("ReportNumParamName", 60)},
+         {}},
+        {QStringLiteral("CFG"),
+         QStringLiteral("CfgReportApplicability"),
+         {Str("ProgramGroup", 30), Str("ReportType", 30), Str("FK_Report", 22), BoolFalse("DefaultReport")},
+         {Ix("IX_CfgReportApplicability_Group", {"ProgramGroup", "ReportType"})}},
+
         // --- EMPMAST ------------------------------------------------------------
         // The users who can sign in.  EncryptedPassword holds an Argon2id hash
         // string.  The lock-out after repeated refused sign-ins: LockedUntil;
@@ -628,6 +642,51 @@ QList<TVhTableDef> VhSchemaTableDefinitions() {
              UniqueKey(),
          },
          {}},
+
+        // The suite's geography: one row per street range (house numbers
+        // RANGE_FROM to RANGE_TO on the side ODD_EVEN: 'O', 'E' or 'A' for
+        // both), intersection (CROSS1/CROSS2 with their *_LOOKUP flags) or
+        // place (PLACENAME, quick key QK_PLACE), with the areas it lies in.
+        {QStringLiteral("CAD"),
+         QStringLiteral("CADGEO"),
+         {
+             Str("STREET", 30),
+             Str("DIRECTION", 2),
+             Int("RANGE_FROM"),
+             Int("RANGE_TO"),
+             Str("ODD_EVEN", 1),
+             Str("CROSS1", 30),
+             Str("CROSS2", 30),
+             BoolFalse("CROSS1_LOOKUP"),
+             BoolFalse("CROSS2_LOOKUP"),
+             Str("CITY", 18),
+             Str("STATE", 2),
+             Str("ZIP", 10),
+             Str("GEO_PRIMARY_AREA", 4),
+             Str("GEO_LAW_SUB1", 4),
+             Str("GEO_LAW_SUB2", 4),
+             Str("GEO_LAW_SUB3", 4),
+             Str("GEO_FIRE_SUB1", 4),
+             Str("GEO_FIRE_SUB2", 4),
+             Str("GEO_FIRE_SUB3", 4),
+             Str("GEO_EMS_SUB1", 4),
+             Str("GEO_EMS_SUB2", 4),
+             Str("GEO_EMS_SUB3", 4),
+             Str("PLACENAME", 55),
+             Str("QK_PLACE", 10),
+             Str("DIR1", 55),
+             Str("DIR2", 55),
+             Str("DIR3", 55),
+             Str("DIR4", 55),
+             Str("DIR5", 55),
+             Col("MAP_Y", TVhColumnType::Float),
+             Col("MAP_X", TVhColumnType::Float),
+         },
+         {
+             Ix("IX_CADGEO_STREET", {"STREET", "RANGE_FROM"}),
+             Ix("IX_CADGEO_QK_PLACE", {"QK_PLACE"}),
+             Ix("IX_CADGEO_PLACENAME", {"PLACENAME"}),
+         }},
     };
 }
 

@@ -6,6 +6,7 @@
 #include "admin/adCommands.h"
 #include "admin/adDemoData.h"
 #include "admin/adDemoFI.h"
+#include "admin/adDemoGeography.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "fi/dmFI.h"
@@ -179,6 +180,8 @@ private slots:
     void cleanupTestCase();
 
     void demoCounts();
+    void demoGeographyCoversTheReports();
+    void demoReportCatalogue();
     void demoReportsFollowTheRules();
     void demoSpreadsOverTwoYears();
     void demoIsTheSameForTheSameDay();
@@ -225,6 +228,90 @@ void TestDemoFI::demoCounts() {
         QVERIFY2(
             Scalar(*fi, QStringLiteral("SELECT COUNT(*) FROM FI WHERE %1 = 1").arg(QLatin1String(type))) > 10,
             type);
+}
+
+// Every demo report's address is a street range of the town's geography
+// (house number inside the range, on the range's side of the street), and
+// the places are found by their quick keys.
+void TestDemoFI::demoGeographyCoversTheReports() {
+    auto cad = ws->Connect(QStringLiteral("CAD"));
+    auto fi = ws->Connect(QStringLiteral("FI"));
+    struct TRange {
+        int from, to;
+        QString side;
+    };
+    QMultiHash<QString, TRange> ranges; // STREET|DIRECTION
+    {
+        QSqlQuery q =
+            cad->Exec(QStringLiteral("SELECT STREET, DIRECTION, RANGE_FROM, RANGE_TO, ODD_EVEN, CITY, "
+                                     "STATE, ZIP FROM CADGEO WHERE PLACENAME IS NULL AND "
+                                     "CROSS1_LOOKUP = 0"));
+        while (q.next()) {
+            QCOMPARE(q.value(5).toString(), DemoTownCity());
+            QCOMPARE(q.value(6).toString(), DemoTownState());
+            QCOMPARE(q.value(7).toString(), DemoTownZip());
+            QVERIFY(q.value(2).toInt() <= q.value(3).toInt());
+            ranges.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(),
+                          {q.value(2).toInt(), q.value(3).toInt(), q.value(4).toString()});
+        }
+    }
+    QCOMPARE(ranges.size(), int(DemoTownStreets().size()) * 4);
+    QSqlQuery q = fi->Exec(QStringLiteral("SELECT FINO, HOUSENU, STREET, QUAD FROM FI"));
+    int checked = 0;
+    while (q.next()) {
+        const int number = q.value(1).toString().trimmed().toInt();
+        const QString side = number % 2 ? QStringLiteral("O") : QStringLiteral("E");
+        const auto candidates =
+            ranges.values(q.value(2).toString() + QLatin1Char('|') + q.value(3).toString());
+        const bool covered = std::any_of(candidates.cbegin(), candidates.cend(), [&](const TRange& r) {
+            return r.from <= number && number <= r.to && (r.side == side || r.side == QLatin1String("A"));
+        });
+        QVERIFY2(covered, qPrintable(q.value(0).toString()));
+        ++checked;
+    }
+    QCOMPARE(checked, DemoFIReports);
+    QVERIFY(Scalar(*cad,
+                   QStringLiteral("SELECT COUNT(*) FROM CADGEO WHERE CROSS1_LOOKUP = 1 AND CROSS2_LOOKUP = 1 "
+                                  "AND CROSS1 IS NOT NULL AND CROSS2 IS NOT NULL")) > 10);
+    for (const TAdDemoPlace& p : DemoTownPlaces()) {
+        QSqlQuery place =
+            cad->Exec(QStringLiteral("SELECT PLACENAME, RANGE_FROM, STREET FROM CADGEO WHERE QK_PLACE = :QK"),
+                      {{QStringLiteral("QK"), p.quickKey}});
+        QVERIFY2(place.next(), qPrintable(p.quickKey));
+        QCOMPARE(place.value(0).toString(), p.name);
+        QCOMPARE(place.value(1).toInt(), p.houseNumber);
+        QCOMPARE(place.value(2).toString(), p.street);
+        QVERIFY2(!place.next(), qPrintable(p.quickKey)); // quick keys are unique
+    }
+}
+
+// The catalogue answers the report list's statement for the FI group: the
+// reports by title, one of them the default, the single-record ones with
+// their record parameter.
+void TestDemoFI::demoReportCatalogue() {
+    auto cfg = ws->Connect(QStringLiteral("CFG"));
+    QSqlQuery q = cfg->Exec(
+        QStringLiteral(
+            "SELECT U.DefaultReport, R.Title, R.FileName, R.SingleRecordRpt, R.ReportNumParamName "
+            "FROM Cfg..CfgReportApplicability U LEFT JOIN Cfg..CfgReports R ON U.FK_Report = "
+            "R.UniqueKey WHERE U.ProgramGroup = :REPORTGROUP AND R.SingleRecordRpt = 1 ORDER BY R.Title"),
+        {{QStringLiteral("REPORTGROUP"), QStringLiteral("FI")}});
+    QStringList titles;
+    int defaults = 0;
+    while (q.next()) {
+        titles << q.value(1).toString();
+        defaults += q.value(0).toInt();
+        QVERIFY(q.value(2).toString().endsWith(QLatin1String(".rpt")));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("FINO"));
+    }
+    QCOMPARE(titles, (QStringList{QStringLiteral("Field Interview Persons"),
+                                  QStringLiteral("Field Interview Report")}));
+    QCOMPARE(defaults, 1);
+    QCOMPARE(Scalar(*cfg, QStringLiteral("SELECT COUNT(*) FROM CfgReports")),
+             int(DemoFIReportCatalogue().size()));
+    QCOMPARE(
+        Scalar(*cfg, QStringLiteral("SELECT COUNT(*) FROM CfgReportApplicability WHERE ProgramGroup = 'XX'")),
+        0);
 }
 
 void TestDemoFI::demoReportsFollowTheRules() {

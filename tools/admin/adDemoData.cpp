@@ -42,6 +42,17 @@ TAdDemoSummary LoadDemoData(const TAdDemoEnvironment& env) {
                          .arg(summary.fi.persons)
                          .arg(summary.fi.unlinkedPersons)
                          .arg(summary.fi.comments);
+
+    auto cad = TVhConnection::Open(env.connectionString(QStringLiteral("CAD")));
+    summary.geography = LoadDemoGeography(*cad);
+    summary.geography.reports = LoadDemoReportCatalogue(*cfg);
+    summary.lines << QStringLiteral(
+                         "Demo geography: %1 street ranges, %2 intersections, %3 places; %4 FI reports "
+                         "in the report catalogue")
+                         .arg(summary.geography.streetRanges)
+                         .arg(summary.geography.intersections)
+                         .arg(summary.geography.places)
+                         .arg(summary.geography.reports);
     return summary;
 }
 

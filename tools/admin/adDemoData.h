@@ -9,11 +9,13 @@
 //      tables, shared settings, next numbers, counties and choice lists;
 //   2. users and access levels (adDemoAccess.h);
 //   3. MNI persons and FI reports (adDemoFI.h), which use the employees,
-//      users and choice lists loaded before.
+//      users and choice lists loaded before;
+//   4. the town's geography and the FI report catalogue (adDemoGeography.h).
 // Each loader writes its rows in transactions of its own.
 
 #include "adDemoAccess.h"
 #include "adDemoFI.h"
+#include "adDemoGeography.h"
 #include "adDemoMastCfg.h"
 
 #include <QDate>
@@ -41,6 +43,7 @@ struct TAdDemoSummary {
     TAdDemoMastCfgSummary mastCfg;
     TAdDemoAccessSummary access;
     TAdDemoFISummary fi;
+    TAdDemoGeographySummary geography;
     // One line per loader, for the progress output.
     QStringList lines;
 };

@@ -1,6 +1,7 @@
 #include "adDemoFI.h"
 
 #include "adDemoData.h"
+#include "adDemoRows.h"
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
@@ -219,22 +220,7 @@ private:
 
 // A unit of work on one connection: committed by Commit, rolled back when
 // left otherwise.
-class TTransaction {
-public:
-    explicit TTransaction(TVhConnection& c) : FC(c) { FC.BeginTransaction(); }
-    ~TTransaction() {
-        if (!FDone)
-            FC.Rollback();
-    }
-    void Commit() {
-        FC.Commit();
-        FDone = true;
-    }
-
-private:
-    TVhConnection& FC;
-    bool FDone = false;
-};
+using TTransaction = TAdTransaction;
 
 const QStringList kMniColumns = {
     "KELDID",     "MNINO",   "LNAME",    "FNAME",      "MNAME",     "TITLE",      "DOB",

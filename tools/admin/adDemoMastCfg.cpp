@@ -1,6 +1,7 @@
 #include "adDemoMastCfg.h"
 
 #include "adDemoData.h"
+#include "adDemoRows.h"
 
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"
@@ -13,37 +14,10 @@
 
 namespace {
 
-// One transaction, rolled back unless committed.
-class TTransaction {
-public:
-    explicit TTransaction(TVhConnection& c) : FConnection(c) { FConnection.BeginTransaction(); }
-    ~TTransaction() {
-        if (!FDone)
-            FConnection.Rollback();
-    }
-    void Commit() {
-        FConnection.Commit();
-        FDone = true;
-    }
-    TTransaction(const TTransaction&) = delete;
-    TTransaction& operator=(const TTransaction&) = delete;
+using TTransaction = TAdTransaction;
 
-private:
-    TVhConnection& FConnection;
-    bool FDone = false;
-};
-
-// The statement text is fixed; the values are bound.
 void InsertRow(TVhConnection& c, const QString& table, const QVariantMap& values) {
-    QStringList columns;
-    QStringList params;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        columns << QLatin1Char('[') + it.key() + QLatin1Char(']');
-        params << QLatin1Char(':') + it.key();
-    }
-    c.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-               .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-           values);
+    AdInsertRow(c, table, values);
 }
 
 QVariant Optional(const QString& text) {

@@ -1,0 +1,41 @@
+#pragma once
+// Small helpers of the demo loaders: a transaction rolled back unless
+// committed, and a row insert whose statement text is fixed by the column
+// names and whose values are bound.
+
+#include "db/VhBackend.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+class TAdTransaction {
+public:
+    explicit TAdTransaction(TVhConnection& c) : FConnection(c) { FConnection.BeginTransaction(); }
+    ~TAdTransaction() {
+        if (!FDone)
+            FConnection.Rollback();
+    }
+    void Commit() {
+        FConnection.Commit();
+        FDone = true;
+    }
+    TAdTransaction(const TAdTransaction&) = delete;
+    TAdTransaction& operator=(const TAdTransaction&) = delete;
+
+private:
+    TVhConnection& FConnection;
+    bool FDone = false;
+};
+
+// INSERT INTO table ([column], ...) VALUES (:column, ...) with `values` bound.
+inline void AdInsertRow(TVhConnection& c, const QString& table, const QVariantMap& values) {
+    QStringList columns;
+    QStringList params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        columns << QLatin1Char('[') + it.key() + QLatin1Char(']');
+        params << QLatin1Char(':') + it.key();
+    }
+    c.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+               .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+           values);
+}
