@@ -28,10 +28,12 @@ QString TVhSpeller::DefaultDictionaryBase() {
         QStringLiteral("/usr/share/myspell/dicts/en_US"),
     };
     for (const QString& base : candidates) {
-        if (QFileInfo::exists(base + QStringLiteral(".aff")) && QFileInfo::exists(base + QStringLiteral(".dic")))
+        if (QFileInfo::exists(base + QStringLiteral(".aff")) &&
+            QFileInfo::exists(base + QStringLiteral(".dic")))
             return base;
     }
-    return candidates.first();
+    // Where the system package puts it, so the message names the usual place.
+    return candidates.at(1);
 }
 
 TVhSpeller::TVhSpeller(const QString& dictionaryBase)
@@ -40,7 +42,8 @@ TVhSpeller::TVhSpeller(const QString& dictionaryBase)
     const QString dic = FBase + QStringLiteral(".dic");
     if (!QFileInfo(aff).isFile() || !QFileInfo(dic).isFile())
         return;
-    FHunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    FHunspell =
+        std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
     const QString encoding = QString::fromStdString(FHunspell->get_dict_encoding()).toUpper();
     FUtf8 = encoding.isEmpty() || encoding == QLatin1String("UTF-8") || encoding == QLatin1String("UTF8");
 }
@@ -109,29 +112,41 @@ void TVhSpellHighlighter::highlightBlock(const QString& text) {
 // TVhSpellChecker
 
 TVhSpellChecker::TVhSpellChecker(QObject* parent, const QString& dictionaryBase)
-    : QObject(parent), FSpeller(std::make_unique<TVhSpeller>(dictionaryBase)) {
-    for (const QString& w : PoliceVocabulary()) {
-        FPoliceWords.insert(w);
-        FSpeller->Add(w);
-    }
+    : QObject(parent), FDictionaryBase(dictionaryBase) {
+    LoadSpeller();
 }
 
 TVhSpellChecker::~TVhSpellChecker() {
     Detach();
 }
 
+void TVhSpellChecker::LoadSpeller() {
+    FSpeller = std::make_unique<TVhSpeller>(FDictionaryBase);
+    FPoliceWords.clear();
+    for (const QString& w : PoliceVocabulary()) {
+        FPoliceWords.insert(w);
+        FSpeller->Add(w);
+    }
+}
+
 void TVhSpellChecker::SetUserName(const QString& userName, const QString& configFolder) {
+    // Another user's learned words must not stay known: start from the dictionary again.
+    if (!FUserWords.Words().isEmpty())
+        LoadSpeller();
     FUserName = userName;
-    FUserWords = TVhUserWordList(configFolder.isEmpty() ? SpellConfigFolder() : configFolder, userName);
+    const QString folder = configFolder.isEmpty() ? SpellConfigFolder() : configFolder;
+    EnsureSpellConfigFolder(folder);
+    FUserWords = TVhUserWordList(folder, userName);
     for (const QString& w : FUserWords.Words())
         FSpeller->Add(w);
     Rehighlight();
 }
 
 QString TVhSpellChecker::UnavailableMessage() const {
-    return QStringLiteral("Spell checking is not available: the American English dictionary (%1.aff and "
-                          "%1.dic) was not found.")
-        .arg(QDir::toNativeSeparators(FSpeller->DictionaryBase()));
+    const QString base = FSpeller->DictionaryBase();
+    return QStringLiteral("Spell checking is not available: the American English dictionary was not found "
+                          "(%1.aff and %1.dic). Install the package hunspell-en-us.")
+        .arg(QDir::toNativeSeparators(base));
 }
 
 void TVhSpellChecker::Attach(QPlainTextEdit* memo) {
@@ -208,8 +223,8 @@ void TVhSpellChecker::CheckSpelling() {
         return;
     }
     if (TfrmSpellCheck::Execute(*this, *FMemo, FMemo->window()))
-        UserPrompts().MessageDlg(QStringLiteral("The spelling check is complete."), TMsgDlgType::mtInformation,
-                                 mbOK);
+        UserPrompts().MessageDlg(QStringLiteral("The spelling check is complete."),
+                                 TMsgDlgType::mtInformation, mbOK);
 }
 
 bool TVhSpellChecker::eventFilter(QObject* watched, QEvent* event) {
@@ -218,8 +233,8 @@ bool TVhSpellChecker::eventFilter(QObject* watched, QEvent* event) {
         const QString typed = key->text();
         const bool endsWord =
             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab ||
-            (typed.size() == 1 && (typed[0].isSpace() || typed[0].isPunct()) && typed[0] != QLatin1Char('\'') &&
-             typed[0] != QChar(0x2019) && typed[0] != QLatin1Char('-'));
+            (typed.size() == 1 && (typed[0].isSpace() || typed[0].isPunct()) &&
+             typed[0] != QLatin1Char('\'') && typed[0] != QChar(0x2019) && typed[0] != QLatin1Char('-'));
         if (endsWord && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
             AutoCorrectBeforeCursor();
     }

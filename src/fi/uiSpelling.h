@@ -58,7 +58,8 @@ public:
 
     // The first of <program folder>/dict/en_US, /usr/share/hunspell/en_US,
     // /usr/share/myspell/en_US and /usr/share/myspell/dicts/en_US whose .aff
-    // and .dic files exist; the first candidate when none does.
+    // and .dic files exist; /usr/share/hunspell/en_US (where the package
+    // hunspell-en-us puts it) when none does.
     static QString DefaultDictionaryBase();
 
 private:
@@ -146,7 +147,10 @@ protected:
 private:
     // The key about to be typed ends a word: correct that word first.
     void AutoCorrectBeforeCursor();
+    // (Re)loads the dictionary with the police words.
+    void LoadSpeller();
 
+    QString FDictionaryBase;
     std::unique_ptr<TVhSpeller> FSpeller;
     QPointer<QPlainTextEdit> FMemo;
     QPointer<TVhSpellHighlighter> FHighlighter;

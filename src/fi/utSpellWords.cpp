@@ -1,5 +1,6 @@
 #include "fi/utSpellWords.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,26 +63,44 @@ TSpellWord SpellWordBefore(const QString& text, int pos) {
 
 const QList<QPair<QString, QString>>& AutoCorrectEntries() {
     static const QList<QPair<QString, QString>> entries{
-        {"accross", "across"},       {"adn", "and"},
-        {"agressive", "aggressive"}, {"alot", "a lot"},
-        {"arguement", "argument"},   {"becuase", "because"},
-        {"beleive", "believe"},      {"comming", "coming"},
-        {"definately", "definitely"},{"dont", "don't"},
-        {"enviroment", "environment"},{"fo", "of"},
-        {"freind", "friend"},        {"hte", "the"},
-        {"inforamtion", "information"},{"liscense", "license"},
+        {"accross", "across"},
+        {"adn", "and"},
+        {"agressive", "aggressive"},
+        {"alot", "a lot"},
+        {"arguement", "argument"},
+        {"becuase", "because"},
+        {"beleive", "believe"},
+        {"comming", "coming"},
+        {"definately", "definitely"},
+        {"dont", "don't"},
+        {"enviroment", "environment"},
+        {"fo", "of"},
+        {"freind", "friend"},
+        {"hte", "the"},
+        {"inforamtion", "information"},
+        {"liscense", "license"},
         {"nieghbor", "neighbor"},
-        {"occured", "occurred"},     {"offcier", "officer"},
+        {"occured", "occurred"},
+        {"offcier", "officer"},
         {"passanger", "passenger"},
-        {"recieve", "receive"},      {"recieved", "received"},
-        {"seperate", "separate"},    {"stoped", "stopped"},
-        {"susepct", "suspect"},      {"suspcet", "suspect"},
-        {"suspicous", "suspicious"}, {"taht", "that"},
-        {"teh", "the"},              {"thier", "their"},
-        {"untill", "until"},         {"vehical", "vehicle"},
-        {"vehicel", "vehicle"},      {"vehilce", "vehicle"},
-        {"waht", "what"},            {"wich", "which"},
-        {"wiht", "with"},            {"witnes", "witness"},
+        {"recieve", "receive"},
+        {"recieved", "received"},
+        {"seperate", "separate"},
+        {"stoped", "stopped"},
+        {"susepct", "suspect"},
+        {"suspcet", "suspect"},
+        {"suspicous", "suspicious"},
+        {"taht", "that"},
+        {"teh", "the"},
+        {"thier", "their"},
+        {"untill", "until"},
+        {"vehical", "vehicle"},
+        {"vehicel", "vehicle"},
+        {"vehilce", "vehicle"},
+        {"waht", "what"},
+        {"wich", "which"},
+        {"wiht", "with"},
+        {"witnes", "witness"},
     };
     return entries;
 }
@@ -109,9 +128,9 @@ QString AutoCorrection(const QString& word) {
 
 const QStringList& PoliceVocabulary() {
     static const QStringList words{
-        "AKA",  "APB",   "BOLO", "CAD",  "DL",   "DOA",  "DOB",   "DUI",      "DWI",       "FI",
-        "FTA",  "GOA",   "LKA",  "MNI",  "NCIC", "NFD",  "OCA",   "POI",      "SSN",       "UTL",
-        "VIN",  "perp",  "perps", "vic", "vics", "susp", "unsub", "Mirandized", "Mirandize",
+        "AKA", "APB",  "BOLO",  "CAD", "DL",   "DOA",  "DOB",   "DUI",        "DWI",       "FI",
+        "FTA", "GOA",  "LKA",   "MNI", "NCIC", "NFD",  "OCA",   "POI",        "SSN",       "UTL",
+        "VIN", "perp", "perps", "vic", "vics", "susp", "unsub", "Mirandized", "Mirandize",
     };
     return words;
 }
@@ -119,15 +138,28 @@ const QStringList& PoliceVocabulary() {
 QString SpellUserFileBaseName(const QString& userName) {
     QString out;
     out.reserve(userName.size());
+    bool dropped = false;
     for (const QChar c : userName) {
         const char16_t u = c.unicode();
         const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
                           u == '.' || u == '_' || u == '-';
         if (keep)
             out.append(c);
+        else
+            dropped = true;
     }
-    if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
+    if (out.size() > kSpellUserNameMax) {
+        out.truncate(kSpellUserNameMax);
+        dropped = true;
+    }
+    if (out.isEmpty())
         out = QStringLiteral("user");
+    // Two names that differ only in what was dropped get files of their own.
+    if (dropped) {
+        const QByteArray digest =
+            QCryptographicHash::hash(userName.toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
+        out += QLatin1Char('-') + QString::fromLatin1(digest);
+    }
     return out;
 }
 
@@ -137,6 +169,17 @@ QString SpellUserWordsFileName(const QString& userName) {
 
 QString SpellConfigFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+bool EnsureSpellConfigFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    QDir dir(folder);
+    if (dir.exists())
+        return true;
+    if (!dir.mkpath(QStringLiteral(".")))
+        return false;
+    return QFile::setPermissions(dir.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // ---------------------------------------------------------------------------
@@ -179,14 +222,8 @@ bool TVhUserWordList::Add(const QString& word) {
 bool TVhUserWordList::Save() const {
     if (FFilePath.isEmpty())
         return false;
-    const QFileInfo info(FFilePath);
-    QDir dir = info.absoluteDir();
-    if (!dir.exists()) {
-        if (!dir.mkpath(QStringLiteral(".")))
-            return false;
-        QFile::setPermissions(dir.absolutePath(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    if (!EnsureSpellConfigFolder(QFileInfo(FFilePath).absolutePath()))
+        return false;
     QSaveFile f(FFilePath);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;

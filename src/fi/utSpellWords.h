@@ -42,12 +42,18 @@ const QList<QPair<QString, QString>>& AutoCorrectEntries();
 const QStringList& PoliceVocabulary();
 
 // The user-name part of a file name: the letters, digits, '.', '_' and '-'
-// of the name (ASCII), other characters dropped; "user" when nothing is left.
+// of the name (ASCII), other characters dropped, at most kSpellUserNameMax of
+// them kept; "user" when nothing is left.  When anything was dropped or cut,
+// '-' and the first 8 hex digits of the name's SHA-256 follow, so that
+// "a/b" and "ab" (or two long names alike at the start) keep apart.
+inline constexpr int kSpellUserNameMax = 64;
 QString SpellUserFileBaseName(const QString& userName);
 // "<cleaned user name>_sp.adl".
 QString SpellUserWordsFileName(const QString& userName);
 // The folder of the spelling files: the user's configuration folder.
 QString SpellConfigFolder();
+// Makes the folder (mode 0700) when it does not exist; false when it cannot.
+bool EnsureSpellConfigFolder(const QString& folder);
 
 // The learned words of one user.
 class TVhUserWordList {
