@@ -41,6 +41,10 @@ IMniLink* SetMniLink(IMniLink* link) {
     return previous;
 }
 
+bool MniLinkInstalled() {
+    return Installed() != nullptr;
+}
+
 QString MNILinkModuleName() {
     return QStringLiteral("Field Interview");
 }

@@ -37,6 +37,9 @@ IMniLink& MniLink();
 // Installs `link` (not owned) and returns the previous one; nullptr puts the
 // "not available" link back.
 IMniLink* SetMniLink(IMniLink* link);
+// A library bridge (or a test's link) is installed: false while MniLink()
+// is the "not available" link.
+bool MniLinkInstalled();
 
 // The calling module's name this program passes: "Field Interview".
 QString MNILinkModuleName();
