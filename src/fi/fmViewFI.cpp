@@ -128,16 +128,19 @@ const QList<TPersonColumn>& PersonColumns() {
 
 class TFIPersonGridModel final : public QAbstractTableModel {
 public:
-    TFIPersonGridModel(TVhDataSetModel* source, QObject* parent) : QAbstractTableModel(parent), FSource(source) {
+    TFIPersonGridModel(TVhDataSetModel* source, QObject* parent)
+        : QAbstractTableModel(parent), FSource(source) {
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
         connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { endResetModel(); });
-        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+        connect(
+            source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
         connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
-        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                [this](const QModelIndex&, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+        connect(
+            source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
         connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
@@ -177,7 +180,8 @@ public:
         return f;
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override {
-        if (!index.isValid() || index.column() != 0 || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        if (!index.isValid() || index.column() != 0 || role != Qt::EditRole ||
+            !(flags(index) & Qt::ItemIsEditable))
             return false;
         if (StatusChosen)
             StatusChosen(index.row(), value);
@@ -267,9 +271,10 @@ TfrmViewFI::TfrmViewFI(TFIContext& ctx, const TFIViewUser& user, QWidget* parent
     qryOfficers = new TVhMSQuery(this);
     qryOfficers->setObjectName(QStringLiteral("qryOfficers"));
     qryOfficers->SetConnection(cfg.dbEmpMast);
-    qryOfficers->SetSQL({QStringLiteral("SELECT UNIQUEKEY, NAME, CALLNO, UNIT, PERNO, HIDE, RANK, LNAME, FNAME, "
-                                        "MNAME, TITLE"),
-                         QStringLiteral("FROM EMPMAST")});
+    qryOfficers->SetSQL(
+        {QStringLiteral("SELECT UNIQUEKEY, NAME, CALLNO, UNIT, PERNO, HIDE, RANK, LNAME, FNAME, "
+                        "MNAME, TITLE"),
+         QStringLiteral("FROM EMPMAST")});
     qryOfficers->Loaded();
     qryOfficers->SetReadOnly(true);
     qryOfficers->SetRecordLocksMake(false);
@@ -302,8 +307,8 @@ TfrmViewFI::TfrmViewFI(TFIContext& ctx, const TFIViewUser& user, QWidget* parent
     layout->addWidget(pnlComments, 2);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    for (QPushButton* b : {btnEditHeader, btnEditPerson, btnAddPerson, btnDeletePerson, btnEditLocation,
-                           btnEditComments})
+    for (QPushButton* b :
+         {btnEditHeader, btnEditPerson, btnAddPerson, btnDeletePerson, btnEditLocation, btnEditComments})
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnExit);
@@ -322,6 +327,10 @@ TfrmViewFI::TfrmViewFI(TFIContext& ctx, const TFIViewUser& user, QWidget* parent
 }
 
 TfrmViewFI::~TfrmViewFI() {
+    // Hiding while the window is destroyed moves the focus: nothing of this
+    // window may hear of it any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
     // A Status editor still open gives the choice table its filter back.
     if (grdPersons)
         PersonGrid(grdPersons)->CloseEditor();
@@ -372,13 +381,14 @@ void TfrmViewFI::CreateMenus() {
     miLinkToMNI = item(mnuEdit, "miLinkToMNI", QStringLiteral("Link to MNI"), {}, [this] { LinkToMNI(); });
     miAddPerson = item(mnuEdit, "miAddPerson", QStringLiteral("Add Person"), {}, [this] { AddPerson(); });
     // F2 is handled with the window's keys (it views the MNI record in office mode).
-    miEditPerson = item(mnuEdit, "miEditPerson", QStringLiteral("Edit Person\tF2"), {}, [this] { EditPerson(); });
+    miEditPerson =
+        item(mnuEdit, "miEditPerson", QStringLiteral("Edit Person\tF2"), {}, [this] { EditPerson(); });
     miDeletePerson =
         item(mnuEdit, "miDeletePerson", QStringLiteral("&Delete Person"), {}, [this] { DeletePerson(); });
-    miEditLocation = item(mnuEdit, "miEditLocation", QStringLiteral("Edit &Location"), QKeySequence(Qt::Key_F3),
-                          [this] { EditLocation(); });
-    miEditComments = item(mnuEdit, "miEditComments", QStringLiteral("Edit &Comments"), QKeySequence(Qt::Key_F4),
-                          [this] { EditComments(); });
+    miEditLocation = item(mnuEdit, "miEditLocation", QStringLiteral("Edit &Location"),
+                          QKeySequence(Qt::Key_F3), [this] { EditLocation(); });
+    miEditComments = item(mnuEdit, "miEditComments", QStringLiteral("Edit &Comments"),
+                          QKeySequence(Qt::Key_F4), [this] { EditComments(); });
     miSpellCheck = item(mnuEdit, "miSpellCheck", QStringLiteral("&Spell Check Comments"),
                         QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SpellCheckComments(); });
     miSaveComments = item(mnuEdit, "miSaveComments", QStringLiteral("Save Comments So Far"),
@@ -465,9 +475,8 @@ void TfrmViewFI::CreateHeader() {
     cboReportType->addItems(FIReportTypeTexts());
     cboReportType->setCurrentIndex(-1);
     cboReportType->setVisible(false);
-    connect(cboReportType, &QComboBox::activated, this, [this](int index) { Guarded([this, index] {
-                ApplyReportType(index);
-            }); });
+    connect(cboReportType, &QComboBox::activated, this,
+            [this](int index) { Guarded([this, index] { ApplyReportType(index); }); });
     g->addWidget(pnlBanner, 0, 6, 2, 1);
     g->addWidget(cboReportType, 0, 6, 2, 1, Qt::AlignVCenter);
 }
@@ -531,19 +540,23 @@ void TfrmViewFI::CreatePersons() {
     connect(grdPersons->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 TVhCustomDataSet& persons = *FContext.dtmFI->tblFiPer;
-                if (!current.isValid() || !persons.Active() || persons.RecNo() == current.row() + 1)
+                // A row being inserted or edited stays current (moving would post it).
+                if (!current.isValid() || !persons.Active() || Editing(persons) ||
+                    persons.RecNo() == current.row() + 1)
                     return;
                 Guarded([&persons, current] { persons.SetRecNo(current.row() + 1); });
             });
     auto follow = [this] {
         const int row = FPersonSource->CurrentRow();
         if (row >= 0 && grdPersons->currentIndex().row() != row)
-            grdPersons->setCurrentIndex(FPersonModel->index(row, qMax(0, grdPersons->currentIndex().column())));
+            grdPersons->setCurrentIndex(
+                FPersonModel->index(row, qMax(0, grdPersons->currentIndex().column())));
         UpdateLinkToMNI();
     };
     connect(FPersonSource, &TVhDataSetModel::CurrentRowChanged, this, follow);
     connect(FPersonModel, &QAbstractItemModel::modelReset, this, follow);
-    connect(grdPersons, &QAbstractItemView::doubleClicked, this, [this] { Guarded([this] { EditPerson(); }); });
+    connect(grdPersons, &QAbstractItemView::doubleClicked, this,
+            [this] { Guarded([this] { EditPerson(); }); });
 }
 
 void TfrmViewFI::CreateLocation() {
@@ -655,6 +668,12 @@ void TfrmViewFI::CreateLocation() {
     DBEdOFFPERNO = NewEdit("DBEdOFFPERNO", gbOfficer);
     lkpOFFNO->setMinimumWidth(CharsWidth(lkpOFFNO, 10));
     lkpOFFNAME->setMinimumWidth(CharsWidth(lkpOFFNAME, 28));
+    // The plain entries of mobile mode cover the look-ups exactly.
+    for (auto [edit, lookup] : {std::pair{DBEdOFFNO, lkpOFFNO}, std::pair{DBEdOFFNAME, lkpOFFNAME}}) {
+        const int h = qMax(edit->sizeHint().height(), lookup->sizeHint().height());
+        edit->setFixedHeight(h);
+        lookup->setFixedHeight(h);
+    }
     o->addWidget(NewLabel(QStringLiteral("Officer Call #"), lkpOFFNO, gbOfficer), 0, 0);
     o->addWidget(NewLabel(QStringLiteral("Officer Reporting Information"), lkpOFFNAME, gbOfficer), 0, 1);
     // The plain entries of mobile mode lie exactly over the look-ups.
@@ -674,11 +693,9 @@ void TfrmViewFI::CreateLocation() {
 
     // Leaving these entries stores their fixed-width forms (and narrows the
     // county list for the state).
-    FLocationFieldsLeft = {DBEdHOUSENU, DBEdHOUSESU, DBEdSTATE,   DBEdZONE,    DBEdDISTGRID, DBEdGEOSUB2,
-                           DBEdGEOSUB3, lkpOFFNO,    lkpOFFNAME,  DBEdOFFNO,   DBEdOFFNAME,  DBEdOFFUNIT,
-                           DBEdOFFPERNO};
-    connect(lkpOFFNO, &QComboBox::activated, this, [this](int index) { OfficerChosen(lkpOFFNO, index); });
-    connect(lkpOFFNAME, &QComboBox::activated, this, [this](int index) { OfficerChosen(lkpOFFNAME, index); });
+    FLocationFieldsLeft = {DBEdHOUSENU, DBEdHOUSESU, DBEdSTATE,   DBEdZONE,   DBEdDISTGRID,
+                           DBEdGEOSUB2, DBEdGEOSUB3, lkpOFFNO,    lkpOFFNAME, DBEdOFFNO,
+                           DBEdOFFNAME, DBEdOFFUNIT, DBEdOFFPERNO};
 }
 
 void TfrmViewFI::CreateComments() {
@@ -722,8 +739,8 @@ void TfrmViewFI::CreateButtons() {
     btnEditComments = button("btnEditComments", QStringLiteral("Edit &Comments"), [this] { EditComments(); });
     btnExit = button("btnExit", QStringLiteral("E&xit"), [this] { close(); });
     btnExit->setEnabled(true);
-    for (QAction* a : {miEditHeader, miAddPerson, miEditPerson, miDeletePerson, miEditLocation, miEditComments,
-                       miLinkToMNI})
+    for (QAction* a : {miEditHeader, miAddPerson, miEditPerson, miDeletePerson, miEditLocation,
+                       miEditComments, miLinkToMNI})
         a->setEnabled(false);
 }
 
@@ -765,6 +782,12 @@ void TfrmViewFI::BindFields() {
     FBinder->Bind(DBEdOFFNAME, QStringLiteral("OFFNAME"));
     FBinder->Bind(DBEdOFFUNIT, QStringLiteral("OFFUNIT"));
     FBinder->Bind(DBEdOFFPERNO, QStringLiteral("OFFPERNO"));
+    // A chosen officer fills all four officer fields; connected after the
+    // binder, so that these values are the last written.
+    connect(lkpOFFNO, &QComboBox::activated, this,
+            [this](int index) { Guarded([this, index] { OfficerChosen(lkpOFFNO, index); }); });
+    connect(lkpOFFNAME, &QComboBox::activated, this,
+            [this](int index) { Guarded([this, index] { OfficerChosen(lkpOFFNAME, index); }); });
 
     // After the binder has shown a change: the entries that stay read-only
     // whatever the field allows, the status bar, the report-type banner.
@@ -827,12 +850,11 @@ void TfrmViewFI::Execute(TFIContext& ctx, const QString& fiNo, TFIViewMode mode,
                          QWidget* parent) {
     TdtmFI& fi = *ctx.dtmFI;
     TVhMSQuery& report = *fi.tblFI;
-    const bool holds = HasRecord(report) &&
-                       report.FieldByName(QStringLiteral("FINO")).AsString() == fiNo;
+    const bool holds = HasRecord(report) && report.FieldByName(QStringLiteral("FINO")).AsString() == fiNo;
     if (mode == TFIViewMode::View) {
         if (!holds || report.State() == TVhDataSetState::Insert)
             fi.OpenAllDetailDataSets(fiNo);
-    } else if (!holds || report.State() != TVhDataSetState::Insert) {
+    } else if (!holds) {
         throw Exception(QStringLiteral("The new FI report %1 has not been prepared.").arg(fiNo));
     }
     std::unique_ptr<TfrmViewFI> window;
@@ -869,8 +891,8 @@ void TfrmViewFI::FormShow() {
     memComments->setTabChangesFocus(true);
 
     // 2. Who may edit.
-    const bool transmitted = mobile && HasRecord(*fi.tblFI) &&
-                             fi.tblFI->FieldByName(QStringLiteral("TRANSMITTED")).AsBoolean();
+    const bool transmitted =
+        mobile && HasRecord(*fi.tblFI) && fi.tblFI->FieldByName(QStringLiteral("TRANSMITTED")).AsBoolean();
     if (transmitted) {
         SetEditCommandsEnabled(false);
     } else if (FUser.Access == QLatin1String("FA")) {
@@ -911,11 +933,11 @@ void TfrmViewFI::FormShow() {
 
     // 8. The custom reports of the FI program group.
     mnuCustomReports->clear();
-    const QStringList titles =
-        RecordReports().CustomReports(*cfg.dbCFG, QStringLiteral("FI"), xsFiNo);
+    const QStringList titles = RecordReports().CustomReports(*cfg.dbCFG, QStringLiteral("FI"), xsFiNo);
     for (const QString& title : titles) {
         QAction* a = mnuCustomReports->addAction(title);
-        connect(a, &QAction::triggered, this, [this, title] { Guarded([this, title] { PrintCustomReport(title); }); });
+        connect(a, &QAction::triggered, this,
+                [this, title] { Guarded([this, title] { PrintCustomReport(title); }); });
     }
     mnuCustomReports->setEnabled(!titles.isEmpty());
 }
@@ -925,7 +947,8 @@ void TfrmViewFI::SetEditCommandsEnabled(bool enabled) {
     for (QPushButton* b :
          {btnEditHeader, btnDeletePerson, btnEditComments, btnEditLocation, btnAddPerson, btnEditPerson})
         b->setEnabled(enabled);
-    for (QAction* a : {miEditHeader, miDeletePerson, miEditComments, miEditLocation, miAddPerson, miEditPerson})
+    for (QAction* a :
+         {miEditHeader, miDeletePerson, miEditComments, miEditLocation, miAddPerson, miEditPerson})
         a->setEnabled(enabled);
     UpdateLinkToMNI();
 }
@@ -1079,7 +1102,8 @@ void TfrmViewFI::StampEdited() {
 
 bool TfrmViewFI::PostPending() {
     TdtmFI& fi = *FContext.dtmFI;
-    for (TVhCustomDataSet* ds : std::initializer_list<TVhCustomDataSet*>{fi.tblFICom, fi.tblFiPer, fi.tblFI}) {
+    for (TVhCustomDataSet* ds :
+         std::initializer_list<TVhCustomDataSet*>{fi.tblFICom, fi.tblFiPer, fi.tblFI}) {
         if (!Editing(*ds))
             continue;
         StampEdited();
@@ -1173,6 +1197,9 @@ void TfrmViewFI::EditComments() {
 }
 
 void TfrmViewFI::ShowComments() {
+    // While the memo's text is written to the field, the memo is right.
+    if (FWritingComments > 0)
+        return;
     TVhCustomDataSet& ds = *FContext.dtmFI->tblFICom;
     const QString text = HasRecord(ds) ? ds.FieldByName(QStringLiteral("COMMENTS")).AsString() : QString();
     if (memComments->toPlainText() == text)
@@ -1188,20 +1215,25 @@ void TfrmViewFI::CommentsEdited() {
     TVhCustomDataSet& ds = *FContext.dtmFI->tblFICom;
     if (!ds.Active())
         return;
-    if (!EnsureEditing(ds)) {
-        ShowComments();
-        return;
-    }
-    if (ds.State() == TVhDataSetState::Insert && ds.FieldByName(QStringLiteral("FINO")).IsNull())
-        ds.FieldByName(QStringLiteral("FINO")).SetAsString(xsFiNo);
-    ++FShowingComments;
+    bool editing = false;
+    ++FWritingComments;
     try {
-        ds.FieldByName(QStringLiteral("COMMENTS")).SetAsString(memComments->toPlainText());
+        // Starting the edit must not put the stored text back over what was
+        // just typed.
+        editing = EnsureEditing(ds);
+        if (editing) {
+            if (ds.State() == TVhDataSetState::Insert && ds.FieldByName(QStringLiteral("FINO")).IsNull())
+                ds.FieldByName(QStringLiteral("FINO")).SetAsString(xsFiNo);
+            ds.FieldByName(QStringLiteral("COMMENTS")).SetAsString(memComments->toPlainText());
+        }
     } catch (...) {
-        --FShowingComments;
+        --FWritingComments;
+        ShowComments();
         throw;
     }
-    --FShowingComments;
+    --FWritingComments;
+    if (!editing)
+        ShowComments(); // refused (locked): the stored text again
 }
 
 void TfrmViewFI::SaveCommentsSoFar() {
@@ -1249,7 +1281,8 @@ void TfrmViewFI::RereadPersons(const QString& uniqueKey) {
 void TfrmViewFI::UpdateLinkToMNI() {
     bool enabled = !IsMobile() && miAddPerson->isEnabled() && HasCurrentPerson();
     if (enabled)
-        enabled = FIPersonNotLinked(FContext.dtmFI->tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString());
+        enabled =
+            FIPersonNotLinked(FContext.dtmFI->tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString());
     miLinkToMNI->setEnabled(enabled);
 }
 
@@ -1260,6 +1293,11 @@ void TfrmViewFI::AddPerson() {
     TVhCustomDataSet& persons = *fi.tblFiPer;
     // 1.
     SetEditMode(TEditMode::MNI);
+    if (!MniLinkInstalled()) {
+        // Says that the library is not available; the report stays as it is.
+        MniLink().MasterNameIndexLinked(QString(), FUser.UserName, MNILinkModuleName());
+        return;
+    }
     if (!EnsureEditing(*fi.tblFI))
         return;
     // 2. The MNI library lets the user choose a person.
@@ -1344,12 +1382,17 @@ void TfrmViewFI::WritePersonLog(int event, const QString& keldid, const QString&
 void TfrmViewFI::ViewPerson() {
     if (IsMobile())
         return;
-    const QString keldid =
-        HasCurrentPerson() ? FContext.dtmFI->tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString() : QString();
-    if (!keldid.trimmed().isEmpty()) {
+    const QString keldid = HasCurrentPerson()
+                               ? FContext.dtmFI->tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString()
+                               : QString();
+    const bool linked = !keldid.toUpper().contains(QLatin1String("NOLINK"));
+    if (!keldid.trimmed().isEmpty() && linked && !MniLinkInstalled()) {
+        // Nothing can be viewed, so no view is logged.
+        MniLink().MasterNameIndexLinked(keldid, FUser.UserName, MNILinkModuleName());
+    } else if (!keldid.trimmed().isEmpty()) {
         WritePersonLog(etView, keldid, QString(), QString(), QStringLiteral("MNI record viewed"));
         SetEditMode(TEditMode::MNI);
-        if (keldid.toUpper().contains(QLatin1String("NOLINK")))
+        if (!linked)
             UserPrompts().MessageDlg(kNotLinked, TMsgDlgType::mtInformation, mbOK);
         else
             MniLink().MasterNameIndexLinked(keldid, FUser.UserName, MNILinkModuleName());
@@ -1403,10 +1446,16 @@ void TfrmViewFI::LinkToMNI() {
         UserPrompts().MessageDlg(kAlreadyLinked, TMsgDlgType::mtInformation, mbOK);
         return;
     }
+    if (!MniLinkInstalled()) {
+        // Says that the library is not available; nothing is recomputed or logged.
+        MniLink().LinkMNIFromRecord(FUser.UserName, MNILinkModuleName(), MNILinkNote(), TVhMNI_General());
+        return;
+    }
     // LinkPersonToMNI: the person handed to the library as a record.
     TVhMNI_General person;
     FillMNIGeneralFromFIPerson(persons, person);
-    const QString mniNo = MniLink().LinkMNIFromRecord(FUser.UserName, MNILinkModuleName(), MNILinkNote(), person);
+    const QString mniNo =
+        MniLink().LinkMNIFromRecord(FUser.UserName, MNILinkModuleName(), MNILinkNote(), person);
     QString keldid;
     if (!mniNo.isEmpty()) {
         TVhMSQuery& mni = *FContext.dtmMNI->tblMNI;
@@ -1428,7 +1477,8 @@ void TfrmViewFI::LinkToMNI() {
                         TransLogQuote(persons.FieldByName(QStringLiteral("FNAME")).AsString()),
                         TransLogQuote(persons.FieldByName(QStringLiteral("MNAME")).AsString())}
                 .join(QLatin1Char(','));
-        WritePersonLog(etUpdate, keldid, TdtmFI::PersonNote1(), note2, QStringLiteral("Person linked to MNI record"));
+        WritePersonLog(etUpdate, keldid, TdtmFI::PersonNote1(), note2,
+                       QStringLiteral("Person linked to MNI record"));
     }
     UpdateLinkToMNI();
 }
@@ -1514,9 +1564,13 @@ void TfrmViewFI::OfficerChosen(TVhLookupComboBox* combo, int index) {
     if (!Editing(ds))
         return; // the binder could not start the edit (and said why)
     const QVariant key = combo->itemData(index);
+    if (!key.isValid())
+        return;
     if (!qryOfficers->Locate(combo->KeyField(), key))
         return;
-    auto officer = [this](const char* field) { return qryOfficers->FieldByName(QLatin1String(field)).AsString(); };
+    auto officer = [this](const char* field) {
+        return qryOfficers->FieldByName(QLatin1String(field)).AsString();
+    };
     ds.FieldByName(QStringLiteral("OFFNO")).SetAsString(officer("CALLNO"));
     ds.FieldByName(QStringLiteral("OFFNAME")).SetAsString(officer("NAME"));
     ds.FieldByName(QStringLiteral("OFFUNIT")).SetAsString(officer("UNIT"));
@@ -1590,7 +1644,8 @@ bool TfrmViewFI::eventFilter(QObject* watched, QEvent* event) {
             if (watched == lkpOFFNO)
                 Guarded([this] { SetQueryOrderBy(*qryOfficers, QStringLiteral("callno")); });
             else if (watched == lkpOFFNAME)
-                Guarded([this] { SetQueryOrderBy(*qryOfficers, QStringLiteral("LNAME, FNAME, MNAME, TITLE")); });
+                Guarded(
+                    [this] { SetQueryOrderBy(*qryOfficers, QStringLiteral("LNAME, FNAME, MNAME, TITLE")); });
             return false;
         }
         if (!FLocationFieldsLeft.contains(widget))

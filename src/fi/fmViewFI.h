@@ -83,8 +83,10 @@ public:
 
     // Creates the window (hourglass meanwhile), runs DoFiView and frees it,
     // also on error.  View: opens the report's detail data sets unless tblFI
-    // already holds `fiNo`.  Add: tblFI must hold the new report `fiNo`
-    // (raises Exception otherwise).
+    // already holds `fiNo` (stored).  Add: tblFI must hold the new report
+    // `fiNo`, appended (pending) or already posted, with its comment row;
+    // raises Exception otherwise.  Whatever is pending is posted when the
+    // window closes; the caller re-reads its list afterwards.
     static void Execute(TFIContext& ctx, const QString& fiNo, TFIViewMode mode, const TFIViewUser& user,
                         QWidget* parent = nullptr);
 
@@ -266,6 +268,7 @@ private:
     bool FShown = false;
     bool FClosing = false;
     int FShowingComments = 0;
+    int FWritingComments = 0;
     TVhFieldBinder* FBinder = nullptr;
     TVhDataSetModel* FPersonSource = nullptr;
     TFIPersonGridModel* FPersonModel = nullptr;
