@@ -21,6 +21,7 @@
 #include "db/VhRecordLock.h"
 #include "db/VhSQLDatabase.h"
 #include "db/utDataSetRoutines.h"
+#include "db/utTransLog.h"
 #include "fi/dmFI.h"
 #include "fi/utFIContext.h"
 #include "fiVersion.h"
@@ -58,12 +59,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
 const QString kCaption = QStringLiteral("Varnholt Records Management System : Field Interview ");
 const QString kRecordGone = QStringLiteral("The requested record is no longer available.");
-const QString kRecordWindowMissing = QStringLiteral("The FI record window is not available in this version.");
 const QString kNoLinkPrefix = QStringLiteral("NOLINK");
 
 // Rows between two repaints of the Update Flags progress.
@@ -89,6 +90,19 @@ QPixmap NoLinkPicture() {
         return pm;
     }();
     return picture;
+}
+
+// The record window of the program.
+void RunViewFI(TFIContext& ctx, const QString&, TFIViewMode, const TFIViewUser& user, QWidget* owner,
+               const std::function<void()>& created) {
+    std::unique_ptr<TfrmViewFI> window;
+    {
+        TBusyCursor busy;
+        window = std::make_unique<TfrmViewFI>(ctx, user, owner);
+    }
+    if (created)
+        created();
+    window->DoFiView();
 }
 
 } // namespace
@@ -219,7 +233,7 @@ const QList<TfrmMainFI::TGridColumn>& TfrmMainFI::GridColumns() {
 }
 
 const QStringList& TfrmMainFI::SortMenuFieldNames() {
-    static const QStringList names = {QStringLiteral("FINO"),    QStringLiteral("MNINOLINK"),
+    static const QStringList names = {QStringLiteral("FINO"),     QStringLiteral("MNINOLINK"),
                                       QStringLiteral("DATETIME"), QStringLiteral("OFFNAME"),
                                       QStringLiteral("LOCATION"), QStringLiteral("REASON")};
     return names;
@@ -232,6 +246,7 @@ TfrmMainFI::TfrmMainFI(TFIContext& ctx, QWidget* parent) : TKorThemeMainWindow(p
     setWindowTitle(kCaption);
     setWindowIcon(VhProgramIcon());
     FArguments = QCoreApplication::arguments().mid(1);
+    FRecordWindow = RunViewFI;
     TfrmMobileConfig::Register();
 
     CreateActions();
@@ -250,8 +265,8 @@ TfrmMainFI::TfrmMainFI(TFIContext& ctx, QWidget* parent) : TKorThemeMainWindow(p
 
     // The help of the program.
     TdtmFI& fi = *ctx.dtmFI;
-    SetApplicationHelpFile(FIHelpFileName(fi.IsMobile(), fi.VhConfigInfo().HelpFilePath(), ctx.ProgramPath()));
-
+    SetApplicationHelpFile(
+        FIHelpFileName(fi.IsMobile(), fi.VhConfigInfo().HelpFilePath(), ctx.ProgramPath()));
 
     FSearchVisible = true;
     FToolbarVisible = true;
@@ -273,8 +288,8 @@ TfrmMainFI::~TfrmMainFI() {
 // --- construction ----------------------------------------------------------
 
 void TfrmMainFI::CreateActions() {
-    auto make = [this](QAction*& a, const char* name, const QString& caption,
-                       const QList<QKeySequence>& keys, void (TfrmMainFI::*handler)()) {
+    auto make = [this](QAction*& a, const char* name, const QString& caption, const QList<QKeySequence>& keys,
+                       void (TfrmMainFI::*handler)()) {
         a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
         a->setShortcuts(keys);
@@ -331,7 +346,8 @@ void TfrmMainFI::CreateMenus() {
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     miNew = itemFor(mnuFile, "miNew", QStringLiteral("New"), actNew);
     miOpen = itemFor(mnuFile, "miOpen", QStringLiteral("Open"), actOpen);
-    miDelete = itemFor(mnuFile, "miDelete", QStringLiteral("&Delete"), actDelete, QKeySequence(Qt::Key_Delete));
+    miDelete =
+        itemFor(mnuFile, "miDelete", QStringLiteral("&Delete"), actDelete, QKeySequence(Qt::Key_Delete));
     miExit = itemFor(mnuFile, "miExit", QStringLiteral("E&xit"), actExit);
 
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
@@ -346,8 +362,8 @@ void TfrmMainFI::CreateMenus() {
     mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     mnuOptions->addSeparator();
-    miSort = item(mnuOptions, "miSort", QStringLiteral("&Sort"), QKeySequence(Qt::Key_F4), QStringLiteral("Sort"),
-                  [this] { PopupSortMenu(); });
+    miSort = item(mnuOptions, "miSort", QStringLiteral("&Sort"), QKeySequence(Qt::Key_F4),
+                  QStringLiteral("Sort"), [this] { PopupSortMenu(); });
     miFind = itemFor(mnuOptions, "miFind", QStringLiteral("&Find"), actFind, QKeySequence(Qt::Key_Space));
     mnuOptions->addSeparator();
     miTransmitAll = item(mnuOptions, "miTransmitAll", QStringLiteral("Transmit All Reports"), {},
@@ -356,15 +372,15 @@ void TfrmMainFI::CreateMenus() {
     mnuOptions->addSeparator();
     miUpdateFlags = item(mnuOptions, "miUpdateFlags", QStringLiteral("Update Flags"), {},
                          QStringLiteral("Update Flags"), [this] { UpdateFlags(); });
-    miUserSettings = item(mnuOptions, "miUserSettings", QStringLiteral("&User Settings"),
-                          QKeySequence(Qt::ALT | Qt::Key_U), QStringLiteral("User Settings"),
-                          [this] { UserSettings(); });
+    miUserSettings =
+        item(mnuOptions, "miUserSettings", QStringLiteral("&User Settings"),
+             QKeySequence(Qt::ALT | Qt::Key_U), QStringLiteral("User Settings"), [this] { UserSettings(); });
     miUserSettings->setVisible(false);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    miHelp = item(mnuHelp, "miHelp", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1), QStringLiteral("Help"),
-                  [this] { HelpContents(); });
+    miHelp = item(mnuHelp, "miHelp", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1),
+                  QStringLiteral("Help"), [this] { HelpContents(); });
     miLegend = item(mnuHelp, "miLegend", QStringLiteral("&Legend"), {}, QStringLiteral("Legend"),
                     [this] { ShowLegend(); });
     miAbout = item(mnuHelp, "miAbout", QStringLiteral("About"), {}, QStringLiteral("About"),
@@ -375,9 +391,9 @@ void TfrmMainFI::CreateMenus() {
     pmSort->setObjectName(QStringLiteral("pmSort"));
     agSort = new QActionGroup(pmSort);
     agSort->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    const QStringList captions = {QStringLiteral("1) FI Number"),       QStringLiteral("2) MNI Not Linked"),
-                                  QStringLiteral("3) Date"),            QStringLiteral("4) Reporting Officer"),
-                                  QStringLiteral("5) Location"),        QStringLiteral("6) FI Reason")};
+    const QStringList captions = {QStringLiteral("1) FI Number"), QStringLiteral("2) MNI Not Linked"),
+                                  QStringLiteral("3) Date"),      QStringLiteral("4) Reporting Officer"),
+                                  QStringLiteral("5) Location"),  QStringLiteral("6) FI Reason")};
     for (int i = 0; i < captions.size(); ++i) {
         QAction* a = pmSort->addAction(captions.at(i));
         a->setObjectName(QStringLiteral("miSort%1").arg(i + 1));
@@ -385,9 +401,8 @@ void TfrmMainFI::CreateMenus() {
         a->setChecked(i == 0);
         agSort->addAction(a);
         const QString field = SortMenuFieldNames().at(i);
-        connect(a, &QAction::triggered, this, [this, field] {
-            Guarded(QStringLiteral("Sort"), [this, field] { SortBy(field); });
-        });
+        connect(a, &QAction::triggered, this,
+                [this, field] { Guarded(QStringLiteral("Sort"), [this, field] { SortBy(field); }); });
         miSortItems.append(a);
     }
     miCancelSort = pmSort->addAction(QStringLiteral("X) Cancel Sort"));
@@ -415,12 +430,15 @@ void TfrmMainFI::CreateLayout() {
     splSavedSearches = new QSplitter(Qt::Horizontal, pnlGrid);
     splSavedSearches->setObjectName(QStringLiteral("splSavedSearches"));
     splSavedSearches->setChildrenCollapsible(false);
+    // The saved searches at the left with the splitter at their right, the
+    // grid in the rest.
     CreateGrid();
-    splSavedSearches->addWidget(DBGridFI);
     CreateSavedSearchesArea();
-    splSavedSearches->setStretchFactor(0, 1);
-    splSavedSearches->setStretchFactor(1, 0);
-    splSavedSearches->setSizes({793 - 150, 150});
+    splSavedSearches->addWidget(DBGridFI);
+    fraSavedSearches->SetSavedSearchesSplitter(splSavedSearches->handle(1));
+    splSavedSearches->setStretchFactor(0, 0);
+    splSavedSearches->setStretchFactor(1, 1);
+    splSavedSearches->setSizes({150, 793 - 150});
     gridLayout->addWidget(splSavedSearches);
     column->addWidget(pnlGrid, 1);
 
@@ -456,8 +474,8 @@ void TfrmMainFI::CreateLayout() {
     setCentralWidget(central);
 
     // The status bar: user, access, agency, version.
-    const QStringList texts = {QStringLiteral("Username:"), QStringLiteral("Access:"), QStringLiteral("Agency"),
-                               QStringLiteral("Version")};
+    const QStringList texts = {QStringLiteral("Username:"), QStringLiteral("Access:"),
+                               QStringLiteral("Agency"), QStringLiteral("Version")};
     const int widths[4] = {200, 75, 350, 75};
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
@@ -501,7 +519,6 @@ void TfrmMainFI::CreateSavedSearchesArea() {
     fraSavedSearches->setObjectName(QStringLiteral("fraSavedSearches"));
     splSavedSearches->addWidget(fraSavedSearches);
     fraSavedSearches->SetShowHideSavedSearchesMenuItem(miShowHideSavedSearches);
-    fraSavedSearches->SetSavedSearchesSplitter(splSavedSearches->handle(1));
     fraSavedSearches->SetUseWindowsFontsAndColors(true);
     fraSavedSearches->OnOpenSearch = [this](const QString& ASearchState) {
         Guarded(QStringLiteral("Open Search"), [this, ASearchState] {
@@ -609,7 +626,8 @@ void TfrmMainFI::SyncGridToDataSet() {
 void TfrmMainFI::SetSearchVisible(bool value) {
     FSearchVisible = value;
     pnlSearches->setVisible(value);
-    miShowHideSearchBar->setText(value ? QStringLiteral("Hide &Search Bar") : QStringLiteral("Show &Search Bar"));
+    miShowHideSearchBar->setText(value ? QStringLiteral("Hide &Search Bar")
+                                       : QStringLiteral("Show &Search Bar"));
 }
 
 void TfrmMainFI::SetToolbarVisible(bool value) {
@@ -675,7 +693,8 @@ void TfrmMainFI::OfficeSignIn() {
     // The workstation's own folder of the suite.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (!folder.isEmpty() && !QFileInfo::exists(folder) && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     FContext.dtmFI->StartPendingEvents(xsUserName, GetUserPerNo(access, xsUserName));
 }
 
@@ -701,9 +720,7 @@ bool TfrmMainFI::MobileSetup() {
         cfg.Open();
     cfg.First();
     const bool none = cfg.IsEmpty();
-    auto isNull = [&](const char* column) {
-        return none || cfg.FieldByName(QLatin1String(column)).IsNull();
-    };
+    auto isNull = [&](const char* column) { return none || cfg.FieldByName(QLatin1String(column)).IsNull(); };
     auto text = [&](const char* column) {
         return none ? QString() : cfg.FieldByName(QLatin1String(column)).AsString().trimmed();
     };
@@ -740,8 +757,8 @@ bool TfrmMainFI::MobileSetup() {
     mastCfg.GeoLawSub3Name = text("SUB3");
 
     if (!noted.isEmpty()) {
-        QString message = QStringLiteral(
-            "The following user configuration item(s) must be corrected for module to function correctly:\r\n");
+        QString message = QStringLiteral("The following user configuration item(s) must be corrected for "
+                                         "module to function correctly:\r\n");
         for (const QString& item : noted)
             message += item + QStringLiteral("\r\n");
         UserPrompts().MessageDlg(message, TMsgDlgType::mtError, mbOK);
@@ -781,9 +798,8 @@ void TfrmMainFI::UpdateEditActions() {
 // --- closing -------------------------------------------------------------------
 
 void TfrmMainFI::closeEvent(QCloseEvent* event) {
-    if (!FTerminated &&
-        UserPrompts().MessageDlg(QStringLiteral("Are you sure you want to exit?"), TMsgDlgType::mtConfirmation,
-                                 mbYesNo) != mrYes) {
+    if (!FTerminated && UserPrompts().MessageDlg(QStringLiteral("Are you sure you want to exit?"),
+                                                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
         event->ignore();
         return;
     }
@@ -848,7 +864,21 @@ bool TfrmMainFI::CurrentRecordStillThere() {
 
 // --- View, Add, Delete ------------------------------------------------------------
 
+void TfrmMainFI::SetRecordWindow(TRecordWindow window) {
+    FRecordWindow = window ? std::move(window) : TRecordWindow(RunViewFI);
+}
+
+TFIViewUser TfrmMainFI::RecordWindowUser() const {
+    TFIViewUser user;
+    user.UserName = xsUserName;
+    user.UserKey = FContext.dtmFI->IsMobile() ? xsUserPerNo : GetUserPerNo(*FContext.dtmAccess, xsUserName);
+    user.Access = xsUserAccess;
+    return user;
+}
+
 void TfrmMainFI::ViewRecord() {
+    if (FTerminated)
+        return;
     TdtmFI& fi = *FContext.dtmFI;
     TVhCustomDataSet* ds = fi.dsFIMainGrid;
     if (!ds->Active() || ds->IsEmpty())
@@ -856,16 +886,24 @@ void TfrmMainFI::ViewRecord() {
     if (!CurrentRecordStillThere()) {
         UserPrompts().ShowMessage(kRecordGone);
         ds->Refresh();
+        SyncGridToDataSet();
         FocusGrid();
         return;
     }
     const QString fiNo = CurrentFINo();
     fi.OpenAllDetailDataSets(fiNo);
-    // The record window takes over here once it exists; nothing was viewed,
-    // so no view is logged.
-    UserPrompts().MessageDlg(kRecordWindowMissing + QStringLiteral("\r\nReport ") + fiNo +
-                                 QStringLiteral(" cannot be opened."),
-                             TMsgDlgType::mtInformation, mbOK);
+    const TFIViewUser user = RecordWindowUser();
+    FRecordWindow(FContext, fiNo, TFIViewMode::View, user, this, [&] {
+        if (fi.IsMobile())
+            return;
+        TvhTransEvent e;
+        e.vhEVENT = etView;
+        e.sKEY1 = fiNo;
+        e.sEVENT_TABLE = QStringLiteral("FI");
+        e.sUSER_ID = user.UserName;
+        e.sUSER_KEY = user.UserKey;
+        WriteTransLog(*fi.tblFI_Log, e);
+    });
     QCoreApplication::processEvents();
     RefreshAndLocate(CurrentFINo(), GridScreenRow());
 }
@@ -874,7 +912,8 @@ void TfrmMainFI::AddRecord() {
     if (!IsFullAccess(xsUserAccess))
         return;
     TdtmFI& fi = *FContext.dtmFI;
-    if (UserPrompts().MessageDlg(QStringLiteral("Add a New FI Record?"), TMsgDlgType::mtWarning, mbYesNo) != mrYes) {
+    if (UserPrompts().MessageDlg(QStringLiteral("Add a New FI Record?"), TMsgDlgType::mtWarning, mbYesNo) !=
+        mrYes) {
         FocusGrid();
         return;
     }
@@ -895,6 +934,13 @@ void TfrmMainFI::AddRecord() {
     fi.OpenAllDetailDataSets(number);
     TVhMSQuery& report = *fi.tblFI;
     TVhMSQuery& comments = *fi.tblFICom;
+    // Whatever the record window leaves unsaved is given up.
+    auto cancelInserts = [&report, &comments] {
+        if (comments.State() == TVhDataSetState::Insert)
+            comments.Cancel();
+        if (report.State() == TVhDataSetState::Insert)
+            report.Cancel();
+    };
     try {
         report.Append();
         auto set = [&report](const char* field, const QVariant& value) {
@@ -916,31 +962,15 @@ void TfrmMainFI::AddRecord() {
             set("OFFPERNO", xsUserPerNo);
         comments.Append();
         comments.FieldByName(QStringLiteral("FINO")).SetAsString(number);
-        // Saved at once: the record window that would edit the new report
-        // before it is saved is not part of this version.
-        report.Post();
-        comments.Post();
+        // The record window posts the new report when it closes.
+        FRecordWindow(FContext, number, TFIViewMode::Add, RecordWindowUser(), this, {});
     } catch (...) {
-        if (comments.State() == TVhDataSetState::Insert)
-            comments.Cancel();
-        if (report.State() == TVhDataSetState::Insert) {
-            report.Cancel();
-        } else if (!report.IsEmpty()) {
-            // The report row is in but its comment row is not: take it out
-            // again rather than leave half a report.
-            try {
-                fi.DeleteReport(number);
-            } catch (...) {
-            }
-        }
+        cancelInserts();
         throw;
     }
+    cancelInserts();
 
-    UserPrompts().MessageDlg(QStringLiteral("FI record ") + number + QStringLiteral(" was added.\r\n") +
-                                 kRecordWindowMissing,
-                             TMsgDlgType::mtInformation, mbOK);
-
-    if (!report.IsEmpty()) {
+    if (report.Active() && !report.IsEmpty()) {
         const QString key = report.FieldByName(QStringLiteral("UNIQUEKEY")).AsString();
         TVhCustomDataSet* list = fi.dsFIMainGrid;
         ReopenDataSet(*list);
@@ -961,8 +991,8 @@ void TfrmMainFI::DeleteRecord() {
     TdtmFI& fi = *FContext.dtmFI;
     TVhCustomDataSet* ds = fi.dsFIMainGrid;
     if (!ds->Active() || ds->IsEmpty()) {
-        UserPrompts().MessageDlg(QStringLiteral("There is no FI Record to Delete."), TMsgDlgType::mtInformation,
-                                 mbOK);
+        UserPrompts().MessageDlg(QStringLiteral("There is no FI Record to Delete."),
+                                 TMsgDlgType::mtInformation, mbOK);
         FocusGrid();
         return;
     }
@@ -1068,8 +1098,8 @@ void TfrmMainFI::UpdateFlags() {
                 if (!fi.tblFI->IsEmpty()) {
                     bool unlinked = false;
                     for (fi.tblFiPer->First(); !fi.tblFiPer->Eof() && !unlinked; fi.tblFiPer->Next())
-                        unlinked =
-                            fi.tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString().left(6) == kNoLinkPrefix;
+                        unlinked = fi.tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString().left(6) ==
+                                   kNoLinkPrefix;
                     if (!unlinked) {
                         fi.tblFI->Edit();
                         fi.tblFI->FieldByName(QStringLiteral("MNINOLINK")).SetAsBoolean(false);
@@ -1109,7 +1139,8 @@ void TfrmMainFI::TransmitAllReports() {
         q.Close();
     }
     if (reports.isEmpty()) {
-        UserPrompts().MessageDlg(QStringLiteral("There are no reports to transmit."), TMsgDlgType::mtWarning, mbOK);
+        UserPrompts().MessageDlg(QStringLiteral("There are no reports to transmit."), TMsgDlgType::mtWarning,
+                                 mbOK);
         return;
     }
     int chosen = 0;
@@ -1117,7 +1148,8 @@ void TfrmMainFI::TransmitAllReports() {
     for (const TReport& r : reports) {
         if (!yesToAll) {
             const TModalResult answer = UserPrompts().MessageDlg(
-                QStringLiteral("Transmit report \"") + r.FINo + QLatin1Char(' ') + r.Date + QStringLiteral("\"?"),
+                QStringLiteral("Transmit report \"") + r.FINo + QLatin1Char(' ') + r.Date +
+                    QStringLiteral("\"?"),
                 TMsgDlgType::mtConfirmation, TMsgDlgButtons(mbYes | mbNo | mbCancel | mbYesToAll));
             if (answer == mrCancel)
                 break;
@@ -1233,7 +1265,8 @@ bool TfrmMainFI::eventFilter(QObject* watched, QEvent* event) {
             }
             // Enter in the grid views the current report.
             if (type == QEvent::KeyPress && watched == DBGridFI &&
-                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                key->modifiers() == Qt::NoModifier) {
                 actOpen->trigger();
                 return true;
             }

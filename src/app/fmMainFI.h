@@ -20,11 +20,11 @@
 //
 // Only a user with "FA" may add and delete reports and run Update Flags.
 //
-// The record window is not part of this version: View and Add say so.  Add
-// still makes a complete report before it says so (number, FI row and
-// comment row, with the transaction-log rows of office mode), exactly as if
-// the user had saved the new report at once; the report then shows in the
-// list.
+// View and Add open the record window (TfrmViewFI) on the FI module's
+// detail data sets: View on the current report (logged as a view in office
+// mode), Add on a new report row and its comment row, which the record
+// window posts when it closes.  Tests replace the record window through
+// SetRecordWindow.
 //
 // Every question and message goes through the prompt interface
 // (IUserPrompts); the mobile configuration dialog is the named dialog
@@ -33,6 +33,7 @@
 // held by another user as the lock message alone.
 
 #include "app/utThemeSupport.h"
+#include "fi/fmViewFI.h"
 
 #include <QKeySequence>
 #include <QPointer>
@@ -100,6 +101,18 @@ public:
     // (default: the application leaves its message loop with exit code 1).
     bool TerminationRequested() const { return FTerminated; }
     void SetTerminateHandler(std::function<void()> handler) { FTerminateHandler = std::move(handler); }
+
+    // Runs the record window on the detail data sets and returns when it is
+    // closed.  `created` is called once the window exists, before it runs.
+    // Default: TfrmViewFI (created under the hourglass, run with DoFiView,
+    // freed also on error).
+    using TRecordWindow =
+        std::function<void(TFIContext& ctx, const QString& fiNo, TFIViewMode mode, const TFIViewUser& user,
+                           QWidget* owner, const std::function<void()>& created)>;
+    void SetRecordWindow(TRecordWindow window);
+    // Who the record window works for: the signed-in user, the personnel
+    // number (office mode: the login's, mobile mode: the unit's) and the access.
+    TFIViewUser RecordWindowUser() const;
 
     bool SearchVisible() const { return FSearchVisible; }
     void SetSearchVisible(bool value);
@@ -228,4 +241,5 @@ private:
     QList<QKeySequence> OldSearchShortCut;
     QStringList FArguments;
     std::function<void()> FTerminateHandler;
+    TRecordWindow FRecordWindow;
 };

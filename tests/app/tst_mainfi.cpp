@@ -24,15 +24,19 @@
 #include "db/VhMSAccess.h"
 #include "db/VhRecordLock.h"
 #include "fi/dmFI.h"
+#include "fi/fmViewFI.h"
 #include "fi/utFIContext.h"
 #include "fiVersion.h"
-#include "search/faFISearch.h"
 #include "search/VhGridSortLib.h"
+#include "search/faFISearch.h"
+#include "search/faSavedSearches.h"
 #include "search/fmColorLegend.h"
 #include "search/uiVhGridSortLib.h"
 #include "support/tsWorkspace.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,7 +44,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QTableView>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -103,12 +110,15 @@ private slots:
     void deleteWhileLockedElsewhere();
     void deletedElsewhere_data();
     void deletedElsewhere();
-    void viewSaysTheRecordWindowIsMissing();
+    void viewOpensTheRecordWindow_data();
+    void viewOpensTheRecordWindow();
+    void viewWithTheProgramsRecordWindow();
     void updateFlags();
     void updateFlagsNeedsFullAccess();
     void transmitAllReports();
     void userSettings();
     void mobileConfigDialog();
+    void layoutMenusAndToolbar();
     void barToggles();
     void searchAreaParksDelAndSpace();
     void legend();
@@ -138,6 +148,18 @@ private:
     QTemporaryDir FReports;
     int FTerminations = 0;
     int FSeq = 0;
+    // The record window as the tests run it: each call, and whether closing
+    // it saves a new report (as the record window does) or leaves it unsaved.
+    struct TRecordWindowCall {
+        QString fiNo;
+        TFIViewMode mode = TFIViewMode::View;
+        TFIViewUser user;
+        QString heldFINo;        // FINO of the FI data set while the window runs
+        bool heldInsert = false; // the FI data set was in insert
+        int logRowsAtRun = -1;   // FI_LOG rows of the report when the window ran
+    };
+    QList<TRecordWindowCall> FRecordWindowCalls;
+    bool FRecordWindowSaves = true;
 };
 
 void TestMainFI::initTestCase() {
@@ -160,6 +182,8 @@ void TestMainFI::init() {
     FPrompts = std::make_unique<TScriptedPrompts>();
     FClock = std::make_unique<TFixedClock>(QDateTime(QDate(2024, 5, 14), QTime(10, 20, 30)));
     FTerminations = 0;
+    FRecordWindowCalls.clear();
+    FRecordWindowSaves = true;
     SetAccountLevel(QStringLiteral("FA"));
     Exec(false, QStringLiteral("EMPMAST"),
          QStringLiteral("UPDATE Users SET UseWindowsAuthentication = 1 WHERE PerNo = :P"),
@@ -181,6 +205,29 @@ TfrmMainFI* TestMainFI::Open(bool mobile, const QStringList& args) {
     FWindow = std::make_unique<TfrmMainFI>(*FCtx);
     FWindow->SetCommandLineArguments(args);
     FWindow->SetTerminateHandler([this] { ++FTerminations; });
+    FWindow->SetRecordWindow([this, mobile](TFIContext& ctx, const QString& fiNo, TFIViewMode mode,
+                                            const TFIViewUser& user, QWidget*,
+                                            const std::function<void()>& created) {
+        if (created)
+            created();
+        TVhMSQuery& report = *ctx.dtmFI->tblFI;
+        TRecordWindowCall call;
+        call.fiNo = fiNo;
+        call.mode = mode;
+        call.user = user;
+        if (report.Active() && !report.IsEmpty())
+            call.heldFINo = report.FieldByName(QStringLiteral("FINO")).AsString();
+        call.heldInsert = report.State() == TVhDataSetState::Insert;
+        call.logRowsAtRun =
+            Count(mobile, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI_LOG WHERE KEY1 = :F"),
+                  {{QStringLiteral("F"), fiNo}});
+        FRecordWindowCalls.append(call);
+        // Closing the record window posts the new report and its comments.
+        if (mode == TFIViewMode::Add && FRecordWindowSaves) {
+            report.Post();
+            ctx.dtmFI->tblFICom->Post();
+        }
+    });
     FWindow->show();
     // The list shows this test's reports (the search bar opens it empty).
     if (!FWindow->TerminationRequested())
@@ -213,9 +260,10 @@ QString TestMainFI::NewNo() {
 
 void TestMainFI::Seed(bool mobile, const TSeed& s) {
     Exec(mobile, QStringLiteral("FI"),
-         QStringLiteral("INSERT INTO FI (FINO, [DATE], [TIME], INTER, INTEL, SWARRANT, TRANSMITTED, MNINOLINK, "
-                        "OFFNAME, STREET, REASON, UNIQUEKEY) VALUES (:FINo, :D, '09:15', :Inter, :Intel, :Sw, "
-                        ":Tr, :NoLink, :Off, 'MAIN ST', '007', :Key)"),
+         QStringLiteral(
+             "INSERT INTO FI (FINO, [DATE], [TIME], INTER, INTEL, SWARRANT, TRANSMITTED, MNINOLINK, "
+             "OFFNAME, STREET, REASON, UNIQUEKEY) VALUES (:FINo, :D, '09:15', :Inter, :Intel, :Sw, "
+             ":Tr, :NoLink, :Off, 'MAIN ST', '007', :Key)"),
          {{QStringLiteral("FINo"), s.fiNo},
           {QStringLiteral("D"), s.date.startOfDay()},
           {QStringLiteral("Inter"), s.inter},
@@ -245,7 +293,8 @@ void TestMainFI::SetAccountLevel(const QString& level) {
                             {QStringLiteral("M"), QString::fromLatin1(DemoFiModule)},
                             {QStringLiteral("C"), QString::fromLatin1(DemoFiSection)}};
     Exec(false, QStringLiteral("EMPMAST"),
-         QStringLiteral("DELETE FROM AccessV4 WHERE PERNO = :P AND SUITE = :S AND MODULE = :M AND SECTION = :C"),
+         QStringLiteral(
+             "DELETE FROM AccessV4 WHERE PERNO = :P AND SUITE = :S AND MODULE = :M AND SECTION = :C"),
          place);
     if (level.isEmpty())
         return;
@@ -295,8 +344,8 @@ void TestMainFI::officeFirstShowing() {
     QVERIFY(!w->miUserSettings->isVisible());
     QVERIFY(!w->miTransmitAll->isVisible());
     if (!usable) {
-        QCOMPARE(FPrompts->Texts(),
-                 QStringList{QStringLiteral("USER: [") + user + QStringLiteral("] Has No Access Rights for FI REPORTS...")});
+        QCOMPARE(FPrompts->Texts(), QStringList{QStringLiteral("USER: [") + user +
+                                                QStringLiteral("] Has No Access Rights for FI REPORTS...")});
         QCOMPARE(FPrompts->Records().first().type, TMsgDlgType::mtError);
         // Nothing stays usable.
         QVERIFY(!w->actOpen->isEnabled());
@@ -353,18 +402,37 @@ void TestMainFI::mobileFirstShowing_data() {
     QTest::addColumn<QString>("access");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("ends");
-    QTest::newRow("no arguments: the configuration record")
-        << QStringList{} << false << "" << "101" << "MHARLAN" << "" << "FA" << "" << false;
-    QTest::newRow("call number and a personnel number")
-        << QStringList{"123", "1001"} << false << "" << "123" << "MHARLAN" << "1001" << "FA" << "" << false;
+    QTest::newRow("no arguments: the configuration record") << QStringList{} << false << ""
+                                                            << "101"
+                                                            << "MHARLAN"
+                                                            << ""
+                                                            << "FA"
+                                                            << "" << false;
+    QTest::newRow("call number and a personnel number") << QStringList{"123", "1001"} << false << ""
+                                                        << "123"
+                                                        << "MHARLAN"
+                                                        << "1001"
+                                                        << "FA"
+                                                        << "" << false;
     QTest::newRow("placeholder personnel number: who runs the module")
-        << QStringList{"123", "XXXXXXXXXXXXXXX"} << false << "ACCOUNT" << "123" << "ACCOUNT" << "1001" << "FA"
+        << QStringList{"123", "XXXXXXXXXXXXXXX"} << false << "ACCOUNT"
+        << "123"
+        << "ACCOUNT"
+        << "1001"
+        << "FA"
         << "" << false;
-    QTest::newRow("refused user ends the program")
-        << QStringList{"123", "XXXXXXXXXXXXXXX"} << false << "" << "123" << "" << "" << "" << "" << true;
+    QTest::newRow("refused user ends the program") << QStringList{"123", "XXXXXXXXXXXXXXX"} << false << ""
+                                                   << "123"
+                                                   << ""
+                                                   << ""
+                                                   << ""
+                                                   << "" << true;
     QTest::newRow("no call number and no user name")
-        << QStringList{} << true << "" << "ERR" << "Error" << "" << "LA"
-        << (kConfigMessage + QStringLiteral("Call Number\r\nUsername\r\n")) << false;
+        << QStringList{} << true << ""
+        << "ERR"
+        << "Error"
+        << ""
+        << "LA" << (kConfigMessage + QStringLiteral("Call Number\r\nUsername\r\n")) << false;
 }
 
 void TestMainFI::mobileFirstShowing() {
@@ -378,7 +446,8 @@ void TestMainFI::mobileFirstShowing() {
     QFETCH(QString, message);
     QFETCH(bool, ends);
     if (clearCallNoAndUser)
-        Exec(true, QStringLiteral("MOBILE"), QStringLiteral("UPDATE CFGMobile SET CALLNO = NULL, USERNAME = NULL"));
+        Exec(true, QStringLiteral("MOBILE"),
+             QStringLiteral("UPDATE CFGMobile SET CALLNO = NULL, USERNAME = NULL"));
     // The account's personnel number is 1001 in the workstation's users file.
     const QString account = TdtmAccess::CurrentAccountName();
     if (dialogUser == QLatin1String("ACCOUNT"))
@@ -410,11 +479,20 @@ void TestMainFI::mobileFirstShowing() {
     QCOMPARE(w->AgencyName(), DemoAgencyName());
     QCOMPARE(w->actNew->isEnabled(), access == QLatin1String("FA"));
     QCOMPARE(w->actDelete->isEnabled(), access == QLatin1String("FA"));
+    // The messages shown (the VerifyModuleUser dialog is recorded too).
+    QStringList messages;
+    QList<TMsgDlgType> types;
+    for (const TScriptedPrompts::Record& r : FPrompts->Records()) {
+        if (r.kind != TScriptedPrompts::Kind::Dialog) {
+            messages << r.text;
+            types << r.type;
+        }
+    }
     if (message.isEmpty()) {
-        QVERIFY2(FPrompts->Records().isEmpty(), qPrintable(FPrompts->Texts().join('\n')));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
     } else {
-        QCOMPARE(FPrompts->Texts(), QStringList{message});
-        QCOMPARE(FPrompts->Records().first().type, TMsgDlgType::mtError);
+        QCOMPARE(messages, QStringList{message});
+        QCOMPARE(types.first(), TMsgDlgType::mtError);
     }
     QVERIFY(w->miUserSettings->isVisible());
     QVERIFY(w->miTransmitAll->isVisible()); // RemoteRpt=1
@@ -533,12 +611,19 @@ void TestMainFI::addOffice() {
         FPrompts->Clear();
         FPrompts->Answer(mrYes);
         w->actNew->trigger();
-        QCOMPARE(FPrompts->Records().size(), 2);
-        QCOMPARE(FPrompts->Records().at(0).text, QStringLiteral("Add a New FI Record?"));
+        QCOMPARE(FPrompts->Texts(), QStringList{QStringLiteral("Add a New FI Record?")});
         QCOMPARE(FPrompts->Records().at(0).type, TMsgDlgType::mtWarning);
+        // The record window ran on the new report, then the list shows it.
+        QCOMPARE(FRecordWindowCalls.size(), i + 1);
+        const TRecordWindowCall& call = FRecordWindowCalls.last();
+        QCOMPARE(int(call.mode), int(TFIViewMode::Add));
+        QCOMPARE(call.heldFINo, call.fiNo);
+        QVERIFY(call.heldInsert);
+        QCOMPARE(call.user.UserName, user);
+        QCOMPARE(call.user.UserKey, QString::fromLatin1(DemoAccountPerNo));
+        QCOMPARE(call.user.Access, QStringLiteral("FA"));
         numbers << w->CurrentFINo();
-        QVERIFY(FPrompts->Records().at(1).text.contains(numbers.last()));
-        QVERIFY(FPrompts->Records().at(1).text.contains(QStringLiteral("not available")));
+        QCOMPARE(numbers.last(), call.fiNo);
     }
     // Numbers from the server: the agency's FIR sequence, one apart.
     static const QRegularExpression format(QStringLiteral("^DPD24FIR(\\d{6})$"));
@@ -569,8 +654,8 @@ void TestMainFI::addOffice() {
         {{QStringLiteral("F"), numbers.at(0)}});
     QStringList rows;
     while (log.next())
-        rows << QStringLiteral("%1 %2 %3").arg(log.value(0).toString(), log.value(1).toString(),
-                                              log.value(2).toString());
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(log.value(0).toString(), log.value(1).toString(), log.value(2).toString());
     QCOMPARE(rows, (QStringList{QStringLiteral("FI 0 ") + user, QStringLiteral("FI_COM 0 ") + user}));
 }
 
@@ -594,16 +679,35 @@ void TestMainFI::addRefusedOrFailing() {
     FPrompts->Clear();
     FPrompts->Answer(mrYes);
     w->AddRecord();
-    QVERIFY2(FPrompts->Texts().contains(
-                 QStringLiteral("Error Getting Next FI Number\r\nIf problem persists, see your administrator.")),
+    QVERIFY2(FPrompts->Texts().contains(QStringLiteral(
+                 "Error Getting Next FI Number\r\nIf problem persists, see your administrator.")),
              qPrintable(FPrompts->Texts().join('\n')));
     QCOMPARE(Count(false, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI")), before);
-    QCOMPARE(FCtx->dtmFI->tblFI->State(), TVhDataSetState::Browse);
+    // No row was appended.
+    QVERIFY(FCtx->dtmFI->tblFI->State() != TVhDataSetState::Insert);
+    QVERIFY(FCtx->dtmFI->tblFICom->State() != TVhDataSetState::Insert);
     if (last.isNull())
         cfg->Exec(QStringLiteral("DELETE FROM CfgNextNumber") + where);
     else
         cfg->Exec(QStringLiteral("UPDATE CfgNextNumber SET LASTNUMBER = :L") + where,
                   {{QStringLiteral("L"), last}});
+    QVERIFY(FRecordWindowCalls.isEmpty());
+
+    // The record window closes without saving the new report: nothing stays.
+    FRecordWindowSaves = false;
+    const QString listed = w->CurrentFINo();
+    FPrompts->Clear();
+    FPrompts->Answer(mrYes);
+    w->AddRecord();
+    QCOMPARE(FPrompts->Texts(), QStringList{QStringLiteral("Add a New FI Record?")});
+    QCOMPARE(FRecordWindowCalls.size(), 1);
+    QCOMPARE(Count(false, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI")), before);
+    QCOMPARE(Count(false, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI_COM WHERE FINO = :F"),
+                   {{QStringLiteral("F"), FRecordWindowCalls.first().fiNo}}),
+             0);
+    QVERIFY(FCtx->dtmFI->tblFI->State() != TVhDataSetState::Insert);
+    QVERIFY(FCtx->dtmFI->tblFICom->State() != TVhDataSetState::Insert);
+    QCOMPARE(w->CurrentFINo(), listed);
 }
 
 void TestMainFI::addMobileNumbersAreUnique() {
@@ -620,8 +724,9 @@ void TestMainFI::addMobileNumbersAreUnique() {
     // Within one three-second span: the second number steps on.
     QCOMPARE(numbers, (QStringList{head + code, head + TdtmFI::NextMobileTimeCode(code)}));
     auto fi = Ws(true).Connect(QStringLiteral("FI"));
-    QSqlQuery q = fi->Exec(QStringLiteral("SELECT MOBILEFINO, OFFNO, OFFPERNO, REPTAKER FROM FI WHERE FINO = :F"),
-                           {{QStringLiteral("F"), numbers.at(1)}});
+    QSqlQuery q =
+        fi->Exec(QStringLiteral("SELECT MOBILEFINO, OFFNO, OFFPERNO, REPTAKER FROM FI WHERE FINO = :F"),
+                 {{QStringLiteral("F"), numbers.at(1)}});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), numbers.at(1));
     QCOMPARE(q.value(1).toString(), QStringLiteral("202"));
@@ -649,8 +754,9 @@ void TestMainFI::deleteReport() {
     FPrompts->Answer(mrYes);
     FPrompts->Answer(mrNo);
     w->DeleteRecord();
-    QCOMPARE(FPrompts->Texts(), (QStringList{QStringLiteral("ARE YOU SURE YOU WANT TO DELETE RECORD ") + a,
-                                             QStringLiteral("RECORD ") + a + QStringLiteral(" WILL BE DELETED")}));
+    QCOMPARE(FPrompts->Texts(),
+             (QStringList{QStringLiteral("ARE YOU SURE YOU WANT TO DELETE RECORD ") + a,
+                          QStringLiteral("RECORD ") + a + QStringLiteral(" WILL BE DELETED")}));
     QCOMPARE(Count(false, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI WHERE FINO = :F"),
                    {{QStringLiteral("F"), a}}),
              1);
@@ -708,7 +814,8 @@ void TestMainFI::deleteWhileLockedElsewhere() {
     QCOMPARE(FPrompts->Records().size(), 3);
     const TScriptedPrompts::Record& shown = FPrompts->Records().at(2);
     QCOMPARE(shown.type, TMsgDlgType::mtError);
-    QVERIFY2(shown.text.contains(QStringLiteral("The record is already being edited.")), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(QStringLiteral("The record is already being edited.")),
+             qPrintable(shown.text));
     // Nothing deleted, nothing logged, and no error report for an expected error.
     QCOMPARE(Count(false, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI WHERE FINO = :F"),
                    {{QStringLiteral("F"), a}}),
@@ -746,7 +853,8 @@ void TestMainFI::deletedElsewhere() {
     TVhCustomDataSet* ds = FCtx->dtmFI->dsFIMainGrid;
     QVERIFY(ds->Locate(QStringLiteral("FINO"), a));
     const int rows = ds->RecordCount();
-    Exec(false, QStringLiteral("FI"), QStringLiteral("DELETE FROM FI WHERE FINO = :F"), {{QStringLiteral("F"), a}});
+    Exec(false, QStringLiteral("FI"), QStringLiteral("DELETE FROM FI WHERE FINO = :F"),
+         {{QStringLiteral("F"), a}});
     if (view)
         w->ViewRecord();
     else
@@ -758,20 +866,89 @@ void TestMainFI::deletedElsewhere() {
     QCOMPARE(w->DBGridFI->model()->rowCount(), rows - 1);
 }
 
-void TestMainFI::viewSaysTheRecordWindowIsMissing() {
+void TestMainFI::viewOpensTheRecordWindow_data() {
+    QTest::addColumn<bool>("mobile");
+    QTest::newRow("office: the view is logged") << false;
+    QTest::newRow("mobile: nothing is logged") << true;
+}
+
+void TestMainFI::viewOpensTheRecordWindow() {
+    QFETCH(bool, mobile);
+    const QString a = NewNo();
+    const QString b = NewNo();
+    Seed(mobile, {a});
+    Seed(mobile, {b});
+    TfrmMainFI* w =
+        Open(mobile, mobile ? QStringList{QStringLiteral("202"), QStringLiteral("1001")} : QStringList{});
+    QVERIFY(FCtx->dtmFI->dsFIMainGrid->Locate(QStringLiteral("FINO"), b));
+    w->actOpen->trigger();
+    QVERIFY2(FPrompts->Records().isEmpty(), qPrintable(FPrompts->Texts().join('\n')));
+    QCOMPARE(FRecordWindowCalls.size(), 1);
+    const TRecordWindowCall& call = FRecordWindowCalls.first();
+    QCOMPARE(call.fiNo, b);
+    QCOMPARE(int(call.mode), int(TFIViewMode::View));
+    // The report's detail data sets are open when the window runs.
+    QCOMPARE(call.heldFINo, b);
+    QVERIFY(!call.heldInsert);
+    QCOMPARE(call.user.UserName, mobile ? QStringLiteral("MHARLAN") : AccountUser());
+    QCOMPARE(call.user.UserKey, mobile ? QStringLiteral("1001") : QString::fromLatin1(DemoAccountPerNo));
+    QCOMPARE(call.user.Access, QStringLiteral("FA"));
+    // Office mode logs the view before the window runs; mobile mode logs nothing.
+    QCOMPARE(call.logRowsAtRun, mobile ? 0 : 1);
+    auto fi = Ws(mobile).Connect(QStringLiteral("FI"));
+    QSqlQuery log =
+        fi->Exec(QStringLiteral("SELECT EVENT, EVENT_TABLE, USER_ID, USER_KEY FROM FI_LOG WHERE KEY1 = :F"),
+                 {{QStringLiteral("F"), b}});
+    if (mobile) {
+        QVERIFY(!log.next());
+    } else {
+        QVERIFY(log.next());
+        QCOMPARE(log.value(0).toInt(), 19);
+        QCOMPARE(log.value(1).toString(), QStringLiteral("FI"));
+        QCOMPARE(log.value(2).toString(), AccountUser());
+        QCOMPARE(log.value(3).toString(), QString::fromLatin1(DemoAccountPerNo));
+        QVERIFY(!log.next());
+    }
+    // The list stays on the report.
+    QCOMPARE(w->CurrentFINo(), b);
+    QCOMPARE(w->DBGridFI->currentIndex().row(), FCtx->dtmFI->dsFIMainGrid->RecNo() - 1);
+}
+
+void TestMainFI::viewWithTheProgramsRecordWindow() {
     const QString a = NewNo();
     Seed(false, {a});
+    SeedComment(false, a);
     TfrmMainFI* w = Open(false);
+    w->SetRecordWindow({}); // the program's own record window
     QVERIFY(FCtx->dtmFI->dsFIMainGrid->Locate(QStringLiteral("FINO"), a));
+    // The record window is modal: look at it, then close it unchanged.
+    QString shownFINo;
+    QString shownTitle;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->objectName() == QStringLiteral("frmViewFI")) {
+            if (auto* view = qobject_cast<TfrmViewFI*>(dialog)) {
+                shownFINo = view->FiNo();
+                shownTitle = view->windowTitle();
+            }
+            dialog->reject();
+        } else if (dialog && clock.elapsed() > 20000) {
+            dialog->reject(); // not the record window: fail rather than hang
+        }
+    });
+    poll.start(20);
     w->actOpen->trigger();
-    QCOMPARE(FPrompts->Records().size(), 1);
-    QVERIFY(FPrompts->LastText().contains(QStringLiteral("not available")));
-    QVERIFY(FPrompts->LastText().contains(a));
-    // The report's detail data sets were opened; nothing was viewed, nothing logged.
-    QCOMPARE(FCtx->dtmFI->tblFI->FieldByName(QStringLiteral("FINO")).AsString(), a);
+    poll.stop();
+    QCOMPARE(shownFINo, a);
+    QVERIFY(!shownTitle.isEmpty());
+    QVERIFY2(FPrompts->Records().isEmpty(), qPrintable(FPrompts->Texts().join('\n')));
+    // Viewed and logged; nothing changed.
     QCOMPARE(Count(false, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI_LOG WHERE KEY1 = :F"),
                    {{QStringLiteral("F"), a}}),
-             0);
+             1);
     QCOMPARE(w->CurrentFINo(), a);
 }
 
@@ -797,7 +974,8 @@ void TestMainFI::updateFlags() {
     w->miUpdateFlags->trigger();
     QVERIFY2(FPrompts->Records().isEmpty(), qPrintable(FPrompts->Texts().join('\n')));
     auto flag = [this](const QString& no) {
-        return Count(false, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI WHERE FINO = :F AND MNINOLINK = 1"),
+        return Count(false, QStringLiteral("FI"),
+                     QStringLiteral("SELECT COUNT(*) FROM FI WHERE FINO = :F AND MNINOLINK = 1"),
                      {{QStringLiteral("F"), no}});
     };
     QCOMPARE(flag(linked), 0);
@@ -811,14 +989,15 @@ void TestMainFI::updateFlags() {
     QVERIFY(!ds->ControlsDisabled());
     QVERIFY(!w->pbProgress->isVisible());
     // The cleared reports were posted as edits (logged); the others were not touched.
-    QCOMPARE(Count(false, QStringLiteral("FI"),
-                   QStringLiteral("SELECT COUNT(*) FROM FI_LOG WHERE KEY1 IN (:A, :B, :C, :D, :E) AND EVENT = 1"),
-                   {{QStringLiteral("A"), linked},
-                    {QStringLiteral("B"), empty},
-                    {QStringLiteral("C"), unlinked},
-                    {QStringLiteral("D"), lowerCase},
-                    {QStringLiteral("E"), notFlagged}}),
-             3);
+    QCOMPARE(
+        Count(false, QStringLiteral("FI"),
+              QStringLiteral("SELECT COUNT(*) FROM FI_LOG WHERE KEY1 IN (:A, :B, :C, :D, :E) AND EVENT = 1"),
+              {{QStringLiteral("A"), linked},
+               {QStringLiteral("B"), empty},
+               {QStringLiteral("C"), unlinked},
+               {QStringLiteral("D"), lowerCase},
+               {QStringLiteral("E"), notFlagged}}),
+        3);
 }
 
 void TestMainFI::updateFlagsNeedsFullAccess() {
@@ -828,7 +1007,8 @@ void TestMainFI::updateFlagsNeedsFullAccess() {
     TfrmMainFI* w = Open(false);
     QVERIFY(!w->miUpdateFlags->isEnabled());
     w->UpdateFlags();
-    QCOMPARE(Count(false, QStringLiteral("FI"), QStringLiteral("SELECT COUNT(*) FROM FI WHERE FINO = :F AND MNINOLINK = 1"),
+    QCOMPARE(Count(false, QStringLiteral("FI"),
+                   QStringLiteral("SELECT COUNT(*) FROM FI WHERE FINO = :F AND MNINOLINK = 1"),
                    {{QStringLiteral("F"), a}}),
              1);
 }
@@ -911,7 +1091,8 @@ void TestMainFI::userSettings() {
         return mrCancel;
     });
     w->miUserSettings->trigger();
-    QCOMPARE(Count(true, QStringLiteral("MOBILE"), QStringLiteral("SELECT COUNT(*) FROM CFGMobile WHERE CALLNO = '999'")),
+    QCOMPARE(Count(true, QStringLiteral("MOBILE"),
+                   QStringLiteral("SELECT COUNT(*) FROM CFGMobile WHERE CALLNO = '999'")),
              0);
 }
 
@@ -941,6 +1122,63 @@ void TestMainFI::mobileConfigDialog() {
 }
 
 // --- window -----------------------------------------------------------------------------
+
+void TestMainFI::layoutMenusAndToolbar() {
+    TfrmMainFI* w = Open(false);
+    // Search bar on top, saved searches at the left of the grid with the
+    // splitter between them, the toolbar below.
+    QCOMPARE(w->pnlSearches->height(), 129);
+    QCOMPARE(w->gbSearch->title(), QStringLiteral("Search"));
+    QCOMPARE(w->splSavedSearches->widget(0), static_cast<QWidget*>(w->fraSavedSearches));
+    QCOMPARE(w->splSavedSearches->widget(1), static_cast<QWidget*>(w->DBGridFI));
+    QVERIFY(w->fraSavedSearches->SavedSearchesSplitter());
+    QCOMPARE(w->fraSavedSearches->SavedSearchesSplitter(),
+             static_cast<QWidget*>(w->splSavedSearches->handle(1)));
+    QVERIFY(w->pnlSearches->geometry().bottom() < w->pnlGrid->geometry().top());
+    QVERIFY(w->pnlGrid->geometry().bottom() < w->pnlFooter->geometry().top());
+    QCOMPARE(w->pnlFooter->height(), 40);
+    QList<QAction*> buttons;
+    for (QToolButton* b : {w->btnView, w->btnAdd, w->btnDelete, w->btnFind, w->btnExit}) {
+        QCOMPARE(b->width(), 121);
+        QVERIFY(b->isVisible());
+        buttons << b->defaultAction();
+    }
+    QCOMPARE(buttons, (QList<QAction*>{w->actOpen, w->actNew, w->actDelete, w->actFind, w->actExit}));
+    QVERIFY(w->btnView->x() < w->btnAdd->x() && w->btnFind->x() < w->btnExit->x());
+
+    // Menus: captions and keys in order (separators as "-").
+    auto items = [](QMenu* menu) {
+        QStringList list;
+        for (QAction* a : menu->actions())
+            list << (a->isSeparator() ? QStringLiteral("-")
+                                      : a->text() + (a->shortcut().isEmpty()
+                                                         ? QString()
+                                                         : QLatin1Char(' ') + a->shortcut().toString()));
+        return list;
+    };
+    QCOMPARE(items(w->mnuFile), (QStringList{"New", "Open", "&Delete Del", "E&xit"}));
+    QCOMPARE(items(w->mnuView), (QStringList{"Hide &Search Bar", "Hide Saved Sea&rches", "Hide &Toolbar"}));
+    QCOMPARE(items(w->mnuOptions), (QStringList{"-", "&Sort F4", "&Find Space", "-", "Transmit All Reports",
+                                                "-", "Update Flags", "&User Settings Alt+U"}));
+    QCOMPARE(items(w->mnuHelp), (QStringList{"&Help F1", "&Legend", "About"}));
+    QCOMPARE(items(w->pmSort),
+             (QStringList{"1) FI Number", "2) MNI Not Linked", "3) Date", "4) Reporting Officer",
+                          "5) Location", "6) FI Reason", "X) Cancel Sort"}));
+    // Actions with their captions and keys.
+    QCOMPARE(w->actOpen->text(), QStringLiteral("&View Record"));
+    QCOMPARE(w->actOpen->shortcut(), QKeySequence(Qt::ALT | Qt::Key_V));
+    QCOMPARE(w->actNew->text(), QStringLiteral("&Add Record"));
+    QCOMPARE(w->actNew->shortcut(), QKeySequence(Qt::Key_Insert));
+    QCOMPARE(w->actDelete->text(), QStringLiteral("&Delete Record"));
+    QCOMPARE(w->actDelete->shortcut(), QKeySequence(Qt::ALT | Qt::Key_D));
+    QCOMPARE(w->actFind->text(), QStringLiteral("&Find"));
+    QCOMPARE(w->actFind->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F));
+    // The menu items follow their actions' enabled state.
+    w->actDelete->setEnabled(false);
+    QVERIFY(!w->miDelete->isEnabled());
+    w->actDelete->setEnabled(true);
+    QVERIFY(w->miDelete->isEnabled());
+}
 
 void TestMainFI::barToggles() {
     TfrmMainFI* w = Open(false);
@@ -975,7 +1213,9 @@ void TestMainFI::searchAreaParksDelAndSpace() {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QVERIFY(FCtx->dtmFI->dsFIMainGrid->Locate(QStringLiteral("FINO"), a));
+    // The user picks the Location page: its criteria become enterable.
     w->fraFISearch1->SetActivePage(w->fraFISearch1->tsLocation);
+    w->fraFISearch1->PageChange();
     QLineEdit* field = w->fraFISearch1->edtStreet;
     field->setFocus();
     QTRY_VERIFY(field->hasFocus());
