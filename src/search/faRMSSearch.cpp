@@ -266,8 +266,10 @@ void TfraRMSSearch::SetAdvancedSearchEnabled(bool Value) {
         FFilterList->ResetAllValues({ftFilter});
         FFilterList->UpdateAllControls();
     }
+    // (Hiding the tab of the page shown makes the tab bar show another page.)
+    const bool leavingAdvancedPage = !Value && ActivePage() == tsAdvancedSearch;
     SetPageTabVisible(tsAdvancedSearch, Value);
-    if (!Value && ActivePage() == tsAdvancedSearch) {
+    if (leavingAdvancedPage) {
         // The advanced page cannot stay without its tab.
         for (int i = 0; i < PageCount(); ++i) {
             if (PageTabVisible(i)) {

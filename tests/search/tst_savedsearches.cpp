@@ -329,6 +329,9 @@ void TestSavedSearches::openHandsTheSearchStringOver() {
     list->setCurrentItem(panel->FindEntry(QStringLiteral("Alpha")));
     panel->miOpen->trigger();
     const QRect bravo = list->visualItemRect(panel->FindEntry(QStringLiteral("Bravo")));
+    // A double click as the window system delivers it: press and release,
+    // then the double click (QTest's double click alone lacks the first press).
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, bravo.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, bravo.center());
     list->setFocus();
     list->setCurrentItem(panel->FindEntry(QStringLiteral("Alpha")));
