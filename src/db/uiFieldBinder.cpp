@@ -294,6 +294,8 @@ void TVhFieldBinder::WriteValue(TBinding& b) {
             const int i = c->currentIndex();
             if (i >= 0 && c->itemData(i).isValid() && c->itemText(i) == c->currentText())
                 f->SetValue(c->itemData(i));
+            else if (i < 0 && !c->isEditable())
+                f->Clear(); // a drop-down cleared by the user: no value
             else
                 f->SetAsString(c->currentText());
             break;

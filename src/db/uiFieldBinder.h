@@ -15,7 +15,8 @@
 //   QLineEdit       text; field size = maxLength
 //   QPlainTextEdit  text (memo); cut to the field size when it has one
 //   QComboBox       the current item's data when the items carry data, else
-//                   its text; an editable combo's typed text
+//                   its text; an editable combo's typed text; no current
+//                   item in a drop-down list: null
 //   QCheckBox       boolean
 //   QDateEdit       date; the minimum date (shown blank) stands for null
 
