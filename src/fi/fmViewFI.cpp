@@ -530,8 +530,13 @@ void TfrmViewFI::CreatePersons() {
     grdPersons->verticalHeader()->setDefaultSectionSize(grdPersons->fontMetrics().height() + 6);
     grdPersons->horizontalHeader()->setHighlightSections(false);
     grdPersons->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as its characters, and never narrower than its title.
+    const QFontMetrics titles(grdPersons->horizontalHeader()->font());
     for (int c = 0; c < PersonColumns().size(); ++c)
-        grdPersons->setColumnWidth(c, CharsWidth(grdPersons, PersonColumns().at(c).Width));
+        grdPersons->setColumnWidth(c,
+                                   qMax(CharsWidth(grdPersons, PersonColumns().at(c).Width),
+                                        titles.horizontalAdvance(QLatin1String(PersonColumns().at(c).Title)) +
+                                            titles.averageCharWidth() * 2 + 12));
     grdPersons->setMinimumHeight(grdPersons->verticalHeader()->defaultSectionSize() * 3 +
                                  grdPersons->horizontalHeader()->sizeHint().height() + 6);
     l->addWidget(grdPersons);
@@ -925,6 +930,8 @@ void TfrmViewFI::FormShow() {
     if (!mobile && !qryOfficers->Active()) {
         // Every employee once, so that a stored officer shows.
         qryOfficers->Open();
+        FBinder->UpdateControls();
+        ApplyFixedReadOnly();
     }
 
     // 6. - 7.
@@ -1023,6 +1030,11 @@ void TfrmViewFI::SetEditMode(TEditMode mode) {
     for (const auto& [panel, panelMode] : panels) {
         QPalette p = panel->palette();
         p.setColor(QPalette::Window, panelMode == mode ? ActiveSectionColor() : InactiveSectionColor());
+        // A section that is closed for editing still reads as clearly as an
+        // open one: its entries only stop taking input.
+        for (QPalette::ColorRole role :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::Base})
+            p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
         panel->setPalette(p);
     }
 }
