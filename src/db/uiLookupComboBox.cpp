@@ -170,6 +170,17 @@ void TVhLookupComboBox::SetListSource(TVhCustomDataSet* listDataSet, const QStri
         connect(listDataSet, &TVhCustomDataSet::DataChanged, this, reload);
     }
     RefreshList();
+    LearnAllRows();
+}
+
+void TVhLookupComboBox::LearnAllRows() {
+    TVhCustomDataSet* ds = FListDataSet;
+    if (!ds || !ds->Active() || !ds->Filtered() || ds->State() != TVhDataSetState::Browse)
+        return;
+    // Switching the filter off and on again shows the box every row once;
+    // the data set ends as it was.
+    ds->SetFiltered(false);
+    ds->SetFiltered(true);
 }
 
 void TVhLookupComboBox::SetDisplayField(int column) {
@@ -243,7 +254,8 @@ void TVhLookupComboBox::ApplyColumnWidths() {
     int total = 0;
     for (int c = 0; c < FColumns.size(); ++c) {
         const int chars = FColumns[c].Width;
-        const int w = chars > 0 ? fm.averageCharWidth() * chars + 12 : static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c) + 12;
+        const int w = chars > 0 ? fm.averageCharWidth() * chars + 12
+                                : static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c) + 12;
         tree->setColumnWidth(c, w);
         total += w;
     }

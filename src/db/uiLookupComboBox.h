@@ -16,7 +16,8 @@
 // that pass the data set's filter at the moment, in the data set's order.
 // Rows that a filter hides stay known to the box (hidden in the list and
 // skipped by the arrow keys), so the value shown does not vanish while
-// another drop-down narrows the same shared table.
+// another drop-down narrows the same shared table; the box learns every row
+// of the data set when the list source is set, even a filtered one.
 //
 // ClearOnDelete: the Delete key clears the value (the field becomes null).
 
@@ -74,6 +75,10 @@ public:
     // Reads the list data set again (done by itself when the data set is
     // opened, closed, refreshed or filtered).
     void RefreshList();
+    // Lets the box know every row of a filtered list data set (shown only
+    // while the filter lets them through), so that a stored key shows its
+    // text whatever the list is narrowed to.  SetListSource does it.
+    void LearnAllRows();
 
     void showPopup() override;
 

@@ -15,15 +15,9 @@ TVhCountyLookupComboBox::TVhCountyLookupComboBox(TdtmCounties* counties, QWidget
         return;
     TVhMSQuery* list = counties->qryCfgCounties;
     SetListSource(list, QStringLiteral("County"), {{QStringLiteral("County"), 50, QString()}});
-    // Let the box see every county once: a county stored in a record shows
-    // even while the list is narrowed to another state (or to nothing).
-    if (list->Active()) {
-        const QString filter = list->Filter();
-        const bool filtered = list->Filtered();
-        list->SetFiltered(false);
-        list->SetFilter(filter);
-        list->SetFiltered(filtered);
-    }
+    // SetListSource lets the box see every county once: a county stored in a
+    // record shows even while the list is narrowed to another state (or to
+    // nothing).
 }
 
 TVhCountyLookupComboBox::~TVhCountyLookupComboBox() = default;
