@@ -20,9 +20,11 @@
 #include "fi/fmViewFI.h"
 #include "fi/utFIContext.h"
 #include "fi/utFIRecord.h"
+#include "geo/utGeoValidation.h"
 #include "mni/uiCountyLookup.h"
 #include "mni/utMNILink.h"
 #include "mni/utMNITypes.h"
+#include "reports/utRecordReports.h"
 #include "support/tsWorkspace.h"
 
 #include <QAction>
@@ -110,6 +112,10 @@ private slots:
     void saveCommentsSoFar();
     void linkToMNI();
     void failedPostKeepsWindowOpen();
+    void newReportPostedOnClosing();
+    void viewPerson_data();
+    void viewPerson();
+    void unavailablePartsChangeNothing();
 
 private:
     TTestWorkspace& Ws(bool mobile) { return mobile ? *FMobileWs : *FOfficeWs; }
@@ -1193,6 +1199,103 @@ void TestViewFI::failedPostKeepsWindowOpen() {
     // Closing again fails the same way: still open.
     w->close();
     QVERIFY(w->isVisible());
+}
+
+void TestViewFI::newReportPostedOnClosing() {
+    // As the main window adds a report: FI and FI_COM rows appended, not posted.
+    const QString no = NewNo();
+    FCtx = std::make_unique<TFIContext>(Ws(false).ProgramPath());
+    FCtx->CreateDataModules();
+    Fi().StartPendingEvents(kUser, kUserKey);
+    Fi().OpenAllDetailDataSets(no);
+    Fi().tblFI->Append();
+    Fi().tblFI->FieldByName("FINO").SetAsString(no);
+    Fi().tblFI->FieldByName("INTER").SetAsBoolean(true);
+    Fi().tblFI->FieldByName("DATE").SetAsDateTime(QDate(2024, 5, 14).startOfDay());
+    Fi().tblFICom->Append();
+    Fi().tblFICom->FieldByName("FINO").SetAsString(no);
+    FWindow = std::make_unique<TfrmViewFI>(*FCtx, TFIViewUser{kUser, kUserKey, QStringLiteral("FA")});
+    TfrmViewFI* w = FWindow.get();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(w->FiNo(), no);
+    QCOMPARE(w->DBEdFINO->text(), no);
+    QVERIFY(w->btnEditHeader->isEnabled());
+    w->EditLocation();
+    TypeInto(w->DBEdSTREET, QStringLiteral("elm st"), w->DBEdCITY);
+    w->EditComments();
+    QTest::keyClicks(w->memComments, "New report.");
+    QCOMPARE(Fi().tblFI->State(), TVhDataSetState::Insert);
+    QCOMPARE(Fi().tblFICom->State(), TVhDataSetState::Insert);
+    w->btnExit->click();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Scalar(false, "FI", "SELECT STREET FROM FI WHERE FINO = :F", {{"F", no}}).toString(),
+             QStringLiteral("ELM ST"));
+    QCOMPARE(Scalar(false, "FI", "SELECT REPTAKERTE FROM FI WHERE FINO = :F", {{"F", no}}).toString(),
+             QStringLiteral("10:20"));
+    QCOMPARE(Scalar(false, "FI", "SELECT COMMENTS FROM FI_COM WHERE FINO = :F", {{"F", no}}).toString(),
+             QStringLiteral("New report."));
+    QCOMPARE(LogRows(no), (QStringList{LogRow("FI", etAdd), LogRow("FI_COM", etAdd)}));
+    QVERIFY2(FPrompts->Records().isEmpty(), qPrintable(FPrompts->Texts().join('\n')));
+}
+
+void TestViewFI::unavailablePartsChangeNothing() {
+    const QString no = Seed(false);
+    TfrmViewFI* w = Open(false, no);
+    // Enter in Street: address validation is not installed; nothing is
+    // written and the focus goes back to Street No.
+    w->EditLocation();
+    TypeInto(w->DBEdCITY, QStringLiteral("warren"), w->DBEdSTREET);
+    QTest::keyClick(w->DBEdSTREET, Qt::Key_Return);
+    QCOMPARE(FPrompts->Texts(), QStringList{GeoValidationUnavailableMessage()});
+    QCOMPARE(QApplication::focusWidget(), w->DBEdHOUSENU);
+    QCOMPARE(Fi().tblFI->FieldByName("STREET").AsString(), QStringLiteral("MAIN ST"));
+    // Print: the pending edit is posted first, then the print says it is not available.
+    FPrompts->Clear();
+    QTest::keyClick(w->btnExit, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(FPrompts->Texts(), QStringList{RecordPrintUnavailableMessage()});
+    QCOMPARE(Fi().tblFI->State(), TVhDataSetState::Browse);
+    QCOMPARE(Scalar(false, "FI", "SELECT CITY FROM FI WHERE FINO = :F", {{"F", no}}).toString(),
+             QStringLiteral("WARREN"));
+    QCOMPARE(LogRows(no), QStringList{LogRow("FI", etUpdate)});
+    // No custom reports are offered.
+    QVERIFY(!w->mnuCustomReports->isEnabled());
+}
+
+void TestViewFI::viewPerson_data() {
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("keldid");
+    QTest::newRow("linked person, full access") << "FA"
+                                                << "MN000011";
+    QTest::newRow("linked person, limited access") << "LA"
+                                                   << "MN000011";
+    QTest::newRow("unlinked person") << "FA"
+                                     << "NOLINK000012";
+    QTest::newRow("lower-case nolink is not linked either") << "LA"
+                                                            << "nolink000013";
+}
+
+void TestViewFI::viewPerson() {
+    QFETCH(QString, access);
+    QFETCH(QString, keldid);
+    const QString no = Seed(false);
+    SeedPerson(false, no, keldid);
+    TfrmViewFI* w = Open(false, no, access);
+    const bool linked = !keldid.toUpper().contains(QLatin1String("NOLINK"));
+    // F2 anywhere: the key goes to whatever has the focus.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : w, Qt::Key_F2);
+    QCOMPARE(
+        FLink.Calls,
+        linked ? QStringList{QStringLiteral("MasterNameIndexLinked(%1,RECORDS1,Field Interview)").arg(keldid)}
+               : QStringList());
+    QCOMPARE(FPrompts->Texts(),
+             linked ? QStringList() : QStringList{QStringLiteral("Person is not linked to the MNI.")});
+    QCOMPARE(FDialogs, 0);
+    QCOMPARE(w->EditMode(), TfrmViewFI::TEditMode::MNI);
+    QCOMPARE(LogRows(no), QStringList{LogRow("FI_PER", etView, keldid, QString(), "MNI record viewed")});
+    QCOMPARE(Fi().tblFI->State(), TVhDataSetState::Browse);
 }
 
 QTEST_MAIN(TestViewFI)
