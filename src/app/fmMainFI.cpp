@@ -55,6 +55,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -104,6 +105,21 @@ void RunViewFI(TFIContext& ctx, const QString&, TFIViewMode, const TFIViewUser& 
         created();
     window->DoFiView();
 }
+
+// The State column: the report type's colour fills the cell, selected or not.
+class TStateColumnDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QColor>() && background.value<QColor>().isValid()) {
+            painter->fillRect(option.rect, background.value<QColor>());
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
 
 } // namespace
 
@@ -537,6 +553,7 @@ void TfrmMainFI::CreateGrid() {
     DBGridFI->setObjectName(QStringLiteral("DBGridFI"));
     FListModel = new TVhDataSetModel(fi.dsFIMainGrid, this);
     FGridModel = new TFIGridModel(FListModel, fi.IsMobile(), this);
+    FStateDelegate = new TStateColumnDelegate(DBGridFI);
     for (const TGridColumn& c : GridColumns())
         FGridModel->SetTitle(QLatin1String(c.FieldName), QLatin1String(c.Title));
     DBGridFI->setModel(FGridModel);
@@ -585,16 +602,30 @@ void TfrmMainFI::ApplyGridColumns() {
     const int count = FGridModel->columnCount();
     QList<int> shown;
     QList<int> widths;
-    const int charWidth = DBGridFI->fontMetrics().averageCharWidth();
+    const QFontMetrics metrics = DBGridFI->fontMetrics();
+    const int charWidth = metrics.averageCharWidth();
+    // A date column is at least as wide as a date, so that none is cut.
+    const int dateWidth = metrics.horizontalAdvance(FormatShortDate(QDate(2000, 12, 31))) + 8;
+    const QStringList dateFields = {QStringLiteral("DATE"), QStringLiteral("REPTAKERD"),
+                                    QStringLiteral("REPTAKERDE")};
     for (const TGridColumn& c : GridColumns()) {
         const int column = FListModel->FieldColumn(QLatin1String(c.FieldName));
         if (column < 0)
             continue;
         shown.append(column);
-        widths.append(c.Width * charWidth + 8);
+        int width = c.Width * charWidth + 8;
+        if (dateFields.contains(QLatin1String(c.FieldName)))
+            width = qMax(width, dateWidth);
+        widths.append(width);
     }
     for (int c = 0; c < count; ++c)
         DBGridFI->setColumnHidden(c, !shown.contains(c));
+    // The report type's colour shows also on the selected row.
+    for (int c = 0; c < count; ++c)
+        DBGridFI->setItemDelegateForColumn(c, nullptr);
+    const int state = FListModel->FieldColumn(QStringLiteral("State"));
+    if (state >= 0)
+        DBGridFI->setItemDelegateForColumn(state, FStateDelegate);
     for (int i = 0; i < shown.size(); ++i) {
         const int from = header->visualIndex(shown.at(i));
         if (from != i)

@@ -41,6 +41,7 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractItemDelegate;
 class QAction;
 class QActionGroup;
 class QGroupBox;
@@ -194,6 +195,7 @@ public:
 
     TVhDataSetModel* FListModel = nullptr;
     TFIGridModel* FGridModel = nullptr;
+    QAbstractItemDelegate* FStateDelegate = nullptr;
     TVhGridSorter* GridSorter = nullptr;
     TfrmColorLegend* frmColorLegend = nullptr;
 

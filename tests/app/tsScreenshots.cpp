@@ -6,6 +6,9 @@
 // main:   the FI list window after a search for all reports (main-window.png)
 // about:  the About box (about.png)
 // splash: the splash window at its last start-up step (splash.png)
+//
+// The About box names the running program file: take it from a copy of this
+// helper named fi (cp tsScreenshots /tmp/x/fi; /tmp/x/fi <folder> about).
 #include "access/fmAbout.h"
 #include "app/fmMainFI.h"
 #include "app/fmSplash.h"
