@@ -2,7 +2,7 @@
 // real window on a demo workspace (SQLite unless FI_TEST_BACKEND says
 // otherwise):
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" tsViewFIScreenshot <folder>
+//   xvfb-run -a -s "-screen 0 1280x1024x24" tsViewFIScreenshot <folder> [header|location|comments]
 //
 // The window shows the demo report with the most persons (record-window.png).
 #include "app/uiUserPrompts.h"
@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Field Interview"));
     if (argc < 2) {
-        QTextStream(stderr) << "usage: tsViewFIScreenshot <folder>" << Qt::endl;
+        QTextStream(stderr) << "usage: tsViewFIScreenshot <folder> [header|location|comments]" << Qt::endl;
         return 2;
     }
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -60,7 +60,17 @@ int main(int argc, char* argv[]) {
         w.show();
         w.activateWindow();
         Settle();
-        const QString path = QDir(folder).filePath(QStringLiteral("record-window.png"));
+        // A second argument shows a section in edit: header, location or comments.
+        const QString section = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+        if (section == QLatin1String("header"))
+            w.EditHeader();
+        else if (section == QLatin1String("location"))
+            w.EditLocation();
+        else if (section == QLatin1String("comments"))
+            w.EditComments();
+        const QString path =
+            QDir(folder).filePath(section.isEmpty() ? QStringLiteral("record-window.png")
+                                                    : QStringLiteral("record-window-%1.png").arg(section));
         const bool ok = w.grab().save(path);
         QTextStream(stdout) << (ok ? "saved " : "FAILED ") << path << " (" << no << ")" << Qt::endl;
         w.btnExit->click();
