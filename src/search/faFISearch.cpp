@@ -288,7 +288,12 @@ void TfraFISearch::CreatePages() {
 }
 
 void TfraFISearch::InitializeFilters(TFilterList& AFilterList) {
-    auto* fiNumber = new TStringFilter(QStringLiteral("FINO"));
+    // The list is ordered by number: on PostgreSQL the prefix's range is
+    // written out, so that its numbers are read from the index directly (on
+    // SQLite the number column's own prefix index serves the LIKE).
+    auto* fiNumber = new TPrefixRangeFilter(QStringLiteral("FINO"));
+    fiNumber->SetRangeOnSQLite(false);
+    fiNumber->SetRangeOnPostgres(true);
     fiNumber->SetFieldTitle(QStringLiteral("FI Number"));
     fiNumber->SetGroupIndex(TabIndexOf(tsFI));
     fiNumber->SetCustomEdit(std::make_unique<TFilterLineEditLink>(edtFINumber));

@@ -2,7 +2,10 @@
 
 #include "db/VhDialect.h"
 
-QString TPrefixRangeFilter::SqliteRange(const TVhDialect& Dialect, const QString& field, const QString& value) {
+QString TPrefixRangeFilter::PrefixRange(const TVhDialect& Dialect, const QString& field, const QString& value) {
+    const bool sqlite = Dialect.Backend() == TVhBackend::SQLite;
+    if (!sqlite && Dialect.Backend() != TVhBackend::PostgreSQL)
+        return QString();
     QString prefix;
     for (QChar c : value) {
         if (c == u'%' || c == u'_')
@@ -10,9 +13,10 @@ QString TPrefixRangeFilter::SqliteRange(const TVhDialect& Dialect, const QString
         prefix += c;
     }
     // NOCASE compares ASCII letters folded to lower case: so are the bounds.
-    for (QChar& c : prefix)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
+    if (sqlite)
+        for (QChar& c : prefix)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
     if (prefix.isEmpty())
         return QString();
     // The upper bound: the prefix with its last character stepped on.  A last
@@ -22,19 +26,25 @@ QString TPrefixRangeFilter::SqliteRange(const TVhDialect& Dialect, const QString
         return QString();
     QString upper = prefix;
     upper.back() = QChar(last.unicode() + 1);
-    const QString nocase = QStringLiteral(" COLLATE NOCASE");
-    return QStringLiteral(" AND ") + field + QStringLiteral(" >= ") + Dialect.QuoteLiteral(prefix) + nocase +
-           QStringLiteral(" AND ") + field + QStringLiteral(" < ") + Dialect.QuoteLiteral(upper) + nocase;
+    if (sqlite) {
+        const QString nocase = QStringLiteral(" COLLATE NOCASE");
+        return QStringLiteral(" AND ") + field + QStringLiteral(" >= ") + Dialect.QuoteLiteral(prefix) + nocase +
+               QStringLiteral(" AND ") + field + QStringLiteral(" < ") + Dialect.QuoteLiteral(upper) + nocase;
+    }
+    // The pattern operators compare character codes, whatever the collation.
+    return QStringLiteral(" AND ") + field + QStringLiteral(" ~>=~ ") + Dialect.QuoteLiteral(prefix) +
+           QStringLiteral(" AND ") + field + QStringLiteral(" ~<~ ") + Dialect.QuoteLiteral(upper);
 }
 
 QString TPrefixRangeFilter::FilterStr(const TVhDialect& Dialect) const {
     const QString condition = TStringFilter::FilterStr(Dialect);
+    const bool wanted = (FRangeOnSQLite && Dialect.Backend() == TVhBackend::SQLite) ||
+                        (FRangeOnPostgres && Dialect.Backend() == TVhBackend::PostgreSQL);
     // Only the plain prefix LIKE of the user's text gets a range.
-    if (condition.isEmpty() || Dialect.Backend() != TVhBackend::SQLite || ExactMatch() || UseSoundex() ||
-        MultipleValues() || !FormatMask().isEmpty() || NullOption() != fnoIgnoreNulls || !UseQuotes() ||
-        FieldString().isEmpty())
+    if (condition.isEmpty() || !wanted || ExactMatch() || UseSoundex() || MultipleValues() ||
+        !FormatMask().isEmpty() || NullOption() != fnoIgnoreNulls || !UseQuotes() || FieldString().isEmpty())
         return condition;
-    const QString range = SqliteRange(Dialect, FieldName(), FieldString());
+    const QString range = PrefixRange(Dialect, FieldName(), FieldString());
     if (range.isEmpty())
         return condition;
     // "(" + prefix + C + suffix + ")": the range goes inside the parentheses.

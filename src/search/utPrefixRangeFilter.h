@@ -11,8 +11,19 @@
 //   (F LIKE '12%' ESCAPE '\' AND F >= '12' COLLATE NOCASE AND F < '13' COLLATE NOCASE)
 // The LIKE still decides; the range only lets the index find the candidates,
 // and it never leaves out a row the LIKE takes (NOCASE folds ASCII letters
-// as LIKE does, and the bounds are folded to lower case first).  Other back
-// ends get the plain prefix condition, which their pattern indexes serve.
+// as LIKE does, and the bounds are folded to lower case first).
+//
+// PostgreSQL derives the same range for its pattern index (text_pattern_ops)
+// by itself, but its planner may still prefer to walk the index of the list's
+// ORDER BY and filter, assuming the matches are spread evenly along that
+// order.  For the field the list is ordered by (FINO) they are not: all
+// numbers with a prefix lie together, so the walk reads every number before
+// them.  With RangeOnPostgres the range is written out in the pattern
+// operators (character by character, as LIKE compares):
+//   (F LIKE 'DPD25%' AND F ~>=~ 'DPD25' AND F ~<~ 'DPD26')
+// which makes the planner read the prefix's entries of the pattern index.
+// Other fields keep the plain condition there: for a frequent prefix the walk
+// along the list's order stops after the first rows and is the faster plan.
 
 #include "search/utFilter.h"
 
@@ -21,7 +32,19 @@ public:
     using TStringFilter::TStringFilter;
     QString FilterStr(const TVhDialect& Dialect) const override;
 
-    // The range condition of a literal prefix on SQLite, " AND F >= ... AND F
-    // < ...", or empty when the prefix is empty or has no upper bound.
-    static QString SqliteRange(const TVhDialect& Dialect, const QString& field, const QString& value);
+    // The back ends the range is written for: SQLite unless switched off,
+    // PostgreSQL when switched on.
+    bool RangeOnSQLite() const { return FRangeOnSQLite; }
+    void SetRangeOnSQLite(bool Value) { FRangeOnSQLite = Value; }
+    bool RangeOnPostgres() const { return FRangeOnPostgres; }
+    void SetRangeOnPostgres(bool Value) { FRangeOnPostgres = Value; }
+
+    // The range condition of a literal prefix, " AND F >= ... AND F < ..."
+    // (SQLite, case of ASCII letters folded) or " AND F ~>=~ ... AND F ~<~ ..."
+    // (PostgreSQL), or empty when the prefix is empty or has no upper bound.
+    static QString PrefixRange(const TVhDialect& Dialect, const QString& field, const QString& value);
+
+private:
+    bool FRangeOnSQLite = true;
+    bool FRangeOnPostgres = false;
 };

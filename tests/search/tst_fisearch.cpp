@@ -417,8 +417,11 @@ void TestFISearch::advancedModeKeepsAndCombinesTheCriteria() {
                         r.DATE <= QDate(2024, 1, 31) && LikeMatches(r.STREET, "MAIN%", ci);
              }));
     QCOMPARE(ShownKeys().size(), 2);
-    QVERIFY2(ConditionLine().startsWith(QStringLiteral("((FINO LIKE 'DPD24%')) AND ((DATE BETWEEN ")),
-             qPrintable(ConditionLine()));
+    // (PostgreSQL: the number's prefix range follows its LIKE.)
+    const QString fino = ws->Backend() == TVhBackend::PostgreSQL
+                             ? QStringLiteral("((FINO LIKE 'DPD24%' AND FINO ~>=~ 'DPD24' AND FINO ~<~ 'DPD25'))")
+                             : QStringLiteral("((FINO LIKE 'DPD24%'))");
+    QVERIFY2(ConditionLine().startsWith(fino + QStringLiteral(" AND ((DATE BETWEEN ")), qPrintable(ConditionLine()));
 }
 
 void TestFISearch::switchingTheAdvancedModeOffClearsTheCriteria() {
