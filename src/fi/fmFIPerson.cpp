@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -37,6 +38,14 @@ TfrmFIPerson::TfrmFIPerson(TFIContext& ctx, bool readOnly, QWidget* parent)
     CreateControls();
     BindFields();
     pnlStatus->setEnabled(!FReadOnly);
+    // Display-only entries keep their grey ground but their text reads as
+    // clearly as that of an editable one.
+    for (QWidget* panel : {static_cast<QWidget*>(pnlDemographics), static_cast<QWidget*>(pnlStatus)}) {
+        QPalette p = panel->palette();
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+        panel->setPalette(p);
+    }
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -62,12 +71,11 @@ void TfrmFIPerson::OpenCodeTables() {
     TdtmMastCfg* cfg = FContext.dtmMastCfg;
     if (!cfg)
         throw Exception(QStringLiteral("The master configuration module does not exist."));
-    for (TVhCustomDataSet* ds : {static_cast<TVhCustomDataSet*>(cfg->tblCFGSTATE),
-                                 static_cast<TVhCustomDataSet*>(cfg->tblCFGHAIR),
-                                 static_cast<TVhCustomDataSet*>(cfg->tblCFGEYES),
-                                 static_cast<TVhCustomDataSet*>(cfg->tblCFGRACE),
-                                 static_cast<TVhCustomDataSet*>(cfg->tblCFGGEND),
-                                 static_cast<TVhCustomDataSet*>(cfg->tblCfgChoices)}) {
+    for (TVhCustomDataSet* ds :
+         {static_cast<TVhCustomDataSet*>(cfg->tblCFGSTATE), static_cast<TVhCustomDataSet*>(cfg->tblCFGHAIR),
+          static_cast<TVhCustomDataSet*>(cfg->tblCFGEYES), static_cast<TVhCustomDataSet*>(cfg->tblCFGRACE),
+          static_cast<TVhCustomDataSet*>(cfg->tblCFGGEND),
+          static_cast<TVhCustomDataSet*>(cfg->tblCfgChoices)}) {
         if (!ds->Active())
             ds->Open();
     }
@@ -159,10 +167,10 @@ void TfrmFIPerson::CreateControls() {
         {QStringLiteral("Race"), lkpRACE},          {QStringLiteral("Ethnicity"), lkpEthnicity},
     };
     const QList<QPair<QString, QWidget*>> right{
-        {QStringLiteral("Height"), DBEdHEIGHT},         {QStringLiteral("Weight"), DBEdWEIGHT},
-        {QStringLiteral("Hair"), lkpHAIR},              {QStringLiteral("Eyes"), lkpEYES},
-        {QStringLiteral("ID Number"), DBEdIDNO},        {QStringLiteral("ID Type"), DBEdIDTYPE},
-        {QStringLiteral("ID State"), lkpIDSTATE},       {QStringLiteral("Birthplace"), DBEdBIRTHPLACE},
+        {QStringLiteral("Height"), DBEdHEIGHT},   {QStringLiteral("Weight"), DBEdWEIGHT},
+        {QStringLiteral("Hair"), lkpHAIR},        {QStringLiteral("Eyes"), lkpEYES},
+        {QStringLiteral("ID Number"), DBEdIDNO},  {QStringLiteral("ID Type"), DBEdIDTYPE},
+        {QStringLiteral("ID State"), lkpIDSTATE}, {QStringLiteral("Birthplace"), DBEdBIRTHPLACE},
         {QStringLiteral("Nation"), DBEdNATION},
     };
     auto place = [&](const QList<QPair<QString, QWidget*>>& items, int column) {

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,6 +173,8 @@ void TestFIPerson::demographicsAreShownDisplayOnly() {
     Persons().Edit();
     TfrmFIPerson w(*ctx);
     w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Person"));
     QCOMPARE(w.pgcPerson->count(), 1);
     QCOMPARE(w.pgcPerson->tabText(0), QStringLiteral("Demographics"));
@@ -222,6 +225,10 @@ void TestFIPerson::demographicsAreShownDisplayOnly() {
              (QStringList{"SUSPECT", "WITNESS", "VICTIM", "PERSON OF INTEREST", "COMPLAINANT", "OTHER"}));
     QVERIFY(w.btnOK->isDefault());
     QVERIFY(w.btnEditMNI->isEnabled());
+    // Run by hand under Xvfb with FI_SCREENSHOT_DIR set: a picture of the window.
+    const QString shots = qEnvironmentVariable("FI_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("fi-person-window.png"))));
     w.btnCancel->click();
 }
 
