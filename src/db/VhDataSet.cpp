@@ -1404,7 +1404,9 @@ void TVhCustomDataSet::Close() {
 void TVhCustomDataSet::StatementChanged() {
     if (Active())
         Close();
-    FUpdateColumnsKey.clear();
+    // The driver's columns of the update table stay cached: their key names
+    // the table (and the connection), so a statement on another table reads
+    // them again, and a new condition on the same table (a search) does not.
 }
 
 void TVhCustomDataSet::Refresh() {
