@@ -50,6 +50,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -626,12 +627,18 @@ void TfrmMainFI::ApplyGridColumns() {
     const int state = FListModel->FieldColumn(QStringLiteral("State"));
     if (state >= 0)
         DBGridFI->setItemDelegateForColumn(state, FStateDelegate);
-    for (int i = 0; i < shown.size(); ++i) {
-        const int from = header->visualIndex(shown.at(i));
-        if (from != i)
-            header->moveSection(from, i);
-        header->resizeSection(shown.at(i), widths.at(i));
+    // The columns are put in order without the table laying itself out after
+    // every move; it is laid out once at the end.
+    {
+        const QSignalBlocker quiet(header);
+        for (int i = 0; i < shown.size(); ++i) {
+            const int from = header->visualIndex(shown.at(i));
+            if (from != i)
+                header->moveSection(from, i);
+            header->resizeSection(shown.at(i), widths.at(i));
+        }
     }
+    DBGridFI->doItemsLayout();
 }
 
 void TfrmMainFI::SyncGridToDataSet() {
@@ -694,6 +701,9 @@ void TfrmMainFI::FormShow() {
     }
 
     StatusPanels[3]->setText(QStringLiteral("Version: ") + QStringLiteral(FI_FILE_VERSION));
+    // The version is never cut.
+    StatusPanels[3]->setMinimumWidth(
+        qMax(75, StatusPanels[3]->fontMetrics().horizontalAdvance(StatusPanels[3]->text()) + 16));
     QString agency = FContext.dtmMastCfg->GetAgencyInfo(QStringLiteral("NAME"));
     while (agency.endsWith(QLatin1Char(' ')))
         agency.chop(1);
