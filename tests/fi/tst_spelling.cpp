@@ -200,6 +200,10 @@ void TestSpelling::dialogChangeIgnoreAndAdd() {
         QVERIFY(!found.isEmpty());
         dlg->lstSuggestions->setCurrentItem(found.first());
         QCOMPARE(dlg->edtChangeTo->text(), QStringLiteral("suspect"));
+        // Run by hand under Xvfb with FI_SCREENSHOT_DIR set: a picture of the dialog.
+        const QString shots = qEnvironmentVariable("FI_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            QVERIFY(dlg->grab().save(QDir(shots).filePath(QStringLiteral("spelling-dialog.png"))));
         dlg->btnChange->click();
         // 2nd: "Ofc" ignored once.
         seenWords << dlg->edtNotInDictionary->text();
