@@ -6,8 +6,13 @@
 namespace {
 QString g_override;
 
-QString localeShortDate() {
-    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+QString localeShortDate() { return ShortDateFormatOf(QLocale::system()); }
+} // namespace
+
+QString ShortDateFormatOf(const QLocale& locale) {
+    // A machine without a language set (the C or POSIX locale) shows dates
+    // as the suite does, M/d/yyyy, not as "13 Dec 2026".
+    QString f = locale.language() == QLocale::C ? QString() : locale.dateFormat(QLocale::ShortFormat);
     if (f.isEmpty())
         f = QStringLiteral("M/d/yyyy");
     // Four-digit years: "yy" becomes "yyyy" (and "yyyy" stays).
@@ -15,7 +20,6 @@ QString localeShortDate() {
     f.replace(years, QStringLiteral("yyyy"));
     return f;
 }
-} // namespace
 
 QString ShortDateFormat() {
     if (!g_override.isEmpty())

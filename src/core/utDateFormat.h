@@ -5,9 +5,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 QString ShortDateFormat();                       // e.g. "M/d/yyyy"
+// The short date format of a locale with a four-digit year; M/d/yyyy for the
+// C locale (no language set).
+QString ShortDateFormatOf(const QLocale& locale);
 QString ShortDateTimeFormat();                   // short date + " h:mm:ss AP" style of the locale
 QString FormatShortDate(const QDate& d);         // empty for an invalid date
 QString FormatShortDateTime(const QDateTime& dt);

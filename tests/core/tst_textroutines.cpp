@@ -20,6 +20,8 @@ private slots:
     void ageInYears_data();
     void ageInYears();
     void ageInYearsFromDates();
+    void shortDateFormatOfLocales_data();
+    void shortDateFormatOfLocales();
     void ageInYearsRejectsBadDates_data();
     void ageInYearsRejectsBadDates();
 
@@ -127,6 +129,21 @@ void TestTextRoutines::ageInYears() {
     QFETCH(QString, reference);
     QFETCH(int, expected);
     QCOMPARE(AgeInYears(birth, reference), expected);
+}
+
+void TestTextRoutines::shortDateFormatOfLocales_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("no language set") << "C" << "M/d/yyyy";
+    QTest::newRow("United States") << "en_US" << "M/d/yyyy";
+    QTest::newRow("two-digit year widened") << "en_GB" << "dd/MM/yyyy";
+    QTest::newRow("German") << "de_DE" << "dd.MM.yyyy";
+}
+
+void TestTextRoutines::shortDateFormatOfLocales() {
+    QFETCH(QString, locale);
+    QFETCH(QString, format);
+    QCOMPARE(ShortDateFormatOf(QLocale(locale)), format);
 }
 
 void TestTextRoutines::ageInYearsFromDates() {
