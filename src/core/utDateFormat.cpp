@@ -6,7 +6,9 @@
 namespace {
 QString g_override;
 
-QString localeShortDate() { return ShortDateFormatOf(QLocale::system()); }
+QString localeShortDate() {
+    return ShortDateFormatOf(QLocale::system());
+}
 } // namespace
 
 QString ShortDateFormatOf(const QLocale& locale) {
@@ -28,11 +30,17 @@ QString ShortDateFormat() {
     return f;
 }
 
-QString ShortDateTimeFormat() { return ShortDateFormat() + QStringLiteral(" h:mm:ss AP"); }
+QString ShortDateTimeFormat() {
+    return ShortDateFormat() + QStringLiteral(" h:mm:ss AP");
+}
 
-void SetShortDateFormat(const QString& format) { g_override = format; }
+void SetShortDateFormat(const QString& format) {
+    g_override = format;
+}
 
-QString FormatShortDate(const QDate& d) { return d.isValid() ? d.toString(ShortDateFormat()) : QString(); }
+QString FormatShortDate(const QDate& d) {
+    return d.isValid() ? d.toString(ShortDateFormat()) : QString();
+}
 
 QString FormatShortDateTime(const QDateTime& dt) {
     return dt.isValid() ? QLocale::c().toString(dt, ShortDateTimeFormat()) : QString();
