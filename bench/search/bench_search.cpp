@@ -7,8 +7,7 @@
 //   fi-admin create-workspace /tmp/ws-sqlite --demo
 //   fi-admin demo /tmp/ws-sqlite --reports 1000000
 //   createdb -h 127.0.0.1 -U postgres fibench
-//   fi-admin create-workspace /tmp/ws-pg --demo \
-//       --postgres "Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=fibench;User ID=postgres"
+//   fi-admin create-workspace /tmp/ws-pg --demo --postgres "Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=fibench;User ID=postgres"
 //   fi-admin demo /tmp/ws-pg --reports 1000000
 //
 // For every criterion of the FI search frame (number prefix, reason, date
@@ -209,7 +208,7 @@ int RunWorkspace(const QString& folder, int runs, bool plans) {
             q.finish();
             t.plain.push_back(timer.nsecsElapsed());
             t.plainRows = plainRows;
-            g_sink += touched;
+            g_sink = g_sink + touched;
         }
         const double ratio = Median(t.plain) > 0 ? double(Median(t.frame)) / double(Median(t.plain)) : 0;
         Print(QStringLiteral("%1\n  rows %2 (plain %3)  frame median %4 ms best %5 ms  plain median %6 ms best %7 ms"
