@@ -281,6 +281,21 @@ QSqlQuery TVhConnection::Prepare(const QString& sql, const QVariantMap& params, 
 }
 
 QSqlQuery TVhConnection::Exec(const QString& sql, const QVariantMap& params, const QVariantList& positional) {
+    if (params.isEmpty() && positional.isEmpty()) {
+        // A statement without parameters runs as it is: a prepared statement
+        // costs PostgreSQL two more round trips (prepare, deallocate), which a
+        // search pays each time it opens the list.
+        const TVhTranslatedSql t = FDialect->Translate(sql, FDatabaseName);
+        if (t.paramNames.isEmpty()) {
+            for (const QString& dbName : t.databases)
+                EnsureDatabaseAvailable(dbName);
+            QSqlQuery q(Database());
+            q.setForwardOnly(true);
+            if (!q.exec(t.text))
+                throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+            return q;
+        }
+    }
     QSqlQuery q = Prepare(sql, params, positional);
     if (!q.exec())
         throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
