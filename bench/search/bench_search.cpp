@@ -7,8 +7,9 @@
 //   fi-admin create-workspace /tmp/ws-sqlite --demo
 //   fi-admin demo /tmp/ws-sqlite --reports 1000000
 //   createdb -h 127.0.0.1 -U postgres fibench
-//   fi-admin create-workspace /tmp/ws-pg --demo --postgres "Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=fibench;User ID=postgres"
-//   fi-admin demo /tmp/ws-pg --reports 1000000
+//   fi-admin create-workspace /tmp/ws-pg --demo --postgres
+//   "Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=fibench;User ID=postgres" fi-admin demo /tmp/ws-pg
+//   --reports 1000000
 //
 // For every criterion of the FI search frame (number prefix, reason, date
 // range, officer, street number, street) and one advanced combination, it
@@ -69,8 +70,9 @@ QString TextEntry(const QString& field, const QString& value) {
 }
 
 QString DateEntry(const QDate& from, const QDate& to) {
-    return STX + QStringLiteral("DATE") + US + QStringLiteral("Enabled=1") + US + QStringLiteral("FieldDateRange=") +
-           FormatShortDate(from) + QLatin1Char(',') + FormatShortDate(to) + ETX;
+    return STX + QStringLiteral("DATE") + US + QStringLiteral("Enabled=1") + US +
+           QStringLiteral("FieldDateRange=") + FormatShortDate(from) + QLatin1Char(',') +
+           FormatShortDate(to) + ETX;
 }
 
 struct TCriterion {
@@ -117,29 +119,35 @@ QList<TCriterion> MakeCriteria(TVhConnection& fi) {
     const QString middle = ScalarText(
         fi, QStringLiteral("SELECT FINO FROM FI ORDER BY FINO LIMIT 1 OFFSET %1").arg(reports / 2));
     const QString prefix = middle.left(middle.size() - 4);
-    const QString reason = ScalarText(
-        fi, QStringLiteral("SELECT TOP 1 REASON FROM FI GROUP BY REASON ORDER BY COUNT(*) DESC"));
+    const QString reason =
+        ScalarText(fi, QStringLiteral("SELECT TOP 1 REASON FROM FI GROUP BY REASON ORDER BY COUNT(*) DESC"));
     const QString officer = ScalarText(
-        fi, QStringLiteral("SELECT TOP 1 OFFPERNO FROM FI WHERE OFFPERNO IS NOT NULL GROUP BY OFFPERNO ORDER BY "
-                           "COUNT(*) DESC"));
+        fi,
+        QStringLiteral("SELECT TOP 1 OFFPERNO FROM FI WHERE OFFPERNO IS NOT NULL GROUP BY OFFPERNO ORDER BY "
+                       "COUNT(*) DESC"));
     const QString street = ScalarText(
-        fi, QStringLiteral("SELECT TOP 1 STREET FROM FI WHERE STREET IS NOT NULL GROUP BY STREET ORDER BY COUNT(*) "
-                           "DESC"));
+        fi, QStringLiteral(
+                "SELECT TOP 1 STREET FROM FI WHERE STREET IS NOT NULL GROUP BY STREET ORDER BY COUNT(*) "
+                "DESC"));
     const QString streetPrefix = street.left(std::max(3, int(street.size()) / 2));
-    const QDate newest = QDate::fromString(
-        fi.ExecScalar(QStringLiteral("SELECT MAX([DATE]) FROM FI")).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate newest =
+        QDate::fromString(fi.ExecScalar(QStringLiteral("SELECT MAX([DATE]) FROM FI")).toString().left(10),
+                          QStringLiteral("yyyy-MM-dd"));
     const QDate to = newest.addDays(-30);
     const QDate from = to.addDays(-6);
     const QString houseNumber = QStringLiteral("12");
 
-    out.append({QStringLiteral("number prefix %1").arg(prefix), QStringLiteral("00") + TextEntry("FINO", prefix)});
+    out.append(
+        {QStringLiteral("number prefix %1").arg(prefix), QStringLiteral("00") + TextEntry("FINO", prefix)});
     out.append({QStringLiteral("reason %1").arg(reason), QStringLiteral("00") + TextEntry("REASON", reason)});
     out.append({QStringLiteral("date %1 to %2").arg(FormatShortDate(from), FormatShortDate(to)),
                 QStringLiteral("10") + DateEntry(from, to)});
-    out.append({QStringLiteral("officer %1").arg(officer), QStringLiteral("20") + TextEntry("OFFPERNO", officer)});
+    out.append(
+        {QStringLiteral("officer %1").arg(officer), QStringLiteral("20") + TextEntry("OFFPERNO", officer)});
     out.append({QStringLiteral("street number %1").arg(houseNumber),
                 QStringLiteral("30") + TextEntry("LTRIM(RTRIM(HOUSENU))", houseNumber)});
-    out.append({QStringLiteral("street %1").arg(streetPrefix), QStringLiteral("30") + TextEntry("STREET", streetPrefix)});
+    out.append({QStringLiteral("street %1").arg(streetPrefix),
+                QStringLiteral("30") + TextEntry("STREET", streetPrefix)});
     out.append({QStringLiteral("advanced: street %1 + reason %2 + 90 days").arg(streetPrefix, reason),
                 QStringLiteral("41") + TextEntry("REASON", reason) + DateEntry(to.addDays(-89), to) +
                     TextEntry("STREET", streetPrefix)});
@@ -150,9 +158,9 @@ QList<TCriterion> MakeCriteria(TVhConnection& fi) {
 QStringList Plan(TVhConnection& c, const QString& statement) {
     QSqlQuery q(c.Database());
     q.setForwardOnly(true);
-    const QString sql =
-        (c.Backend() == TVhBackend::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) +
-        statement;
+    const QString sql = (c.Backend() == TVhBackend::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ")
+                                                           : QStringLiteral("EXPLAIN ")) +
+                        statement;
     if (!q.exec(sql))
         return {QStringLiteral("(no plan: %1)").arg(q.lastError().text())};
     QStringList lines;
@@ -189,7 +197,8 @@ int RunWorkspace(const QString& folder, int runs, bool plans) {
             const int rows = grid.rowCount();
             t.frame.push_back(timer.nsecsElapsed());
             if (rows != list.RecordCount())
-                throw Exception(QStringLiteral("The grid shows %1 rows of %2.").arg(rows).arg(list.RecordCount()));
+                throw Exception(
+                    QStringLiteral("The grid shows %1 rows of %2.").arg(rows).arg(list.RecordCount()));
             t.rows = rows;
 
             timer.restart();
@@ -211,8 +220,9 @@ int RunWorkspace(const QString& folder, int runs, bool plans) {
             g_sink = g_sink + touched;
         }
         const double ratio = Median(t.plain) > 0 ? double(Median(t.frame)) / double(Median(t.plain)) : 0;
-        Print(QStringLiteral("%1\n  rows %2 (plain %3)  frame median %4 ms best %5 ms  plain median %6 ms best %7 ms"
-                             "  ratio %8")
+        Print(QStringLiteral(
+                  "%1\n  rows %2 (plain %3)  frame median %4 ms best %5 ms  plain median %6 ms best %7 ms"
+                  "  ratio %8")
                   .arg(criterion.Name)
                   .arg(t.rows)
                   .arg(t.plainRows)
@@ -248,12 +258,15 @@ int main(int argc, char** argv) {
         else if (args[i] == QLatin1String("--no-plans"))
             plans = false;
         else {
-            std::fprintf(stderr, "usage: bench_search --workspace DIR [--workspace DIR ...] [--runs K] [--no-plans]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_search --workspace DIR [--workspace DIR ...] [--runs K] [--no-plans]\n");
             return 2;
         }
     }
     if (workspaces.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_search --workspace DIR [--workspace DIR ...] [--runs K] [--no-plans]\n");
+        std::fprintf(stderr,
+                     "usage: bench_search --workspace DIR [--workspace DIR ...] [--runs K] [--no-plans]\n");
         return 2;
     }
     // The limit warnings of the searches are answered without a window.

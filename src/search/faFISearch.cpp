@@ -10,17 +10,17 @@
 #include "fi/dmFI.h"
 #include "fi/utFIContext.h"
 #include "search/uiFilterControls.h"
-#include "search/utPrefixRangeFilter.h"
 #include "search/utFilter.h"
+#include "search/utPrefixRangeFilter.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -68,11 +68,13 @@ public:
         connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
         connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { endResetModel(); });
-        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+        connect(
+            source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
         connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
-        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                [this](const QModelIndex&, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+        connect(
+            source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
         connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
@@ -95,7 +97,8 @@ public:
         return FSource->index(index.row(), column).data(Qt::DisplayRole).toString();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < FColumns.size())
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < FColumns.size())
             return FColumns.at(section).Title;
         return QVariant();
     }

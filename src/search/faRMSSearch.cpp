@@ -106,8 +106,10 @@ TfraRMSSearch::TfraRMSSearch(QWidget* parent) : QFrame(parent), FFilterList(std:
         connect(a, &QAction::changed, button, [a, button] { button->setEnabled(a->isEnabled()); });
         return a;
     };
-    actApply = makeAction("actApply", QStringLiteral("&Search"), Qt::Key_F8, btnApply, &TfraRMSSearch::actApplyExecute);
-    actSave = makeAction("actSave", QStringLiteral("Save Sea&rch"), Qt::Key_F9, btnSave, &TfraRMSSearch::actSaveExecute);
+    actApply = makeAction("actApply", QStringLiteral("&Search"), Qt::Key_F8, btnApply,
+                          &TfraRMSSearch::actApplyExecute);
+    actSave = makeAction("actSave", QStringLiteral("Save Sea&rch"), Qt::Key_F9, btnSave,
+                         &TfraRMSSearch::actSaveExecute);
     actClearAll = makeAction("actClearAll", QStringLiteral("&Clear"), Qt::Key_F10, btnClearAll,
                              &TfraRMSSearch::actClearAllExecute);
 

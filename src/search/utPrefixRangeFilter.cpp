@@ -2,7 +2,8 @@
 
 #include "db/VhDialect.h"
 
-QString TPrefixRangeFilter::PrefixRange(const TVhDialect& Dialect, const QString& field, const QString& value) {
+QString TPrefixRangeFilter::PrefixRange(const TVhDialect& Dialect, const QString& field,
+                                        const QString& value) {
     const bool sqlite = Dialect.Backend() == TVhBackend::SQLite;
     if (!sqlite && Dialect.Backend() != TVhBackend::PostgreSQL)
         return QString();
@@ -28,8 +29,9 @@ QString TPrefixRangeFilter::PrefixRange(const TVhDialect& Dialect, const QString
     upper.back() = QChar(last.unicode() + 1);
     if (sqlite) {
         const QString nocase = QStringLiteral(" COLLATE NOCASE");
-        return QStringLiteral(" AND ") + field + QStringLiteral(" >= ") + Dialect.QuoteLiteral(prefix) + nocase +
-               QStringLiteral(" AND ") + field + QStringLiteral(" < ") + Dialect.QuoteLiteral(upper) + nocase;
+        return QStringLiteral(" AND ") + field + QStringLiteral(" >= ") + Dialect.QuoteLiteral(prefix) +
+               nocase + QStringLiteral(" AND ") + field + QStringLiteral(" < ") +
+               Dialect.QuoteLiteral(upper) + nocase;
     }
     // The pattern operators compare character codes, whatever the collation.
     return QStringLiteral(" AND ") + field + QStringLiteral(" ~>=~ ") + Dialect.QuoteLiteral(prefix) +

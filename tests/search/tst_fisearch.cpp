@@ -40,16 +40,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QHeaderView>
-#include <QInputMethodEvent>
-#include <QScopeGuard>
 #include <functional>
 
 namespace {
@@ -148,13 +148,14 @@ void TestFISearch::initTestCase() {
     int n = 0;
     for (const QString& perNo : HostilePerNos()) {
         ++n;
-        empMast->Exec(QStringLiteral("INSERT INTO EMPMAST (NAME, PERNO, CALLNO, LNAME, FNAME, HIDE, UNIQUEKEY) "
-                                     "VALUES (:NAME, :PERNO, :CALLNO, :LNAME, 'TEST', 0, :UK)"),
-                      {{QStringLiteral("NAME"), QStringLiteral("ZZTEST, OFFICER %1").arg(n)},
-                       {QStringLiteral("PERNO"), perNo},
-                       {QStringLiteral("CALLNO"), QStringLiteral("T%1").arg(n)},
-                       {QStringLiteral("LNAME"), QStringLiteral("ZZTEST%1").arg(n, 2, 10, QLatin1Char('0'))},
-                       {QStringLiteral("UK"), QStringLiteral("TESTOFFICER%1").arg(n, 11, 10, QLatin1Char('0'))}});
+        empMast->Exec(
+            QStringLiteral("INSERT INTO EMPMAST (NAME, PERNO, CALLNO, LNAME, FNAME, HIDE, UNIQUEKEY) "
+                           "VALUES (:NAME, :PERNO, :CALLNO, :LNAME, 'TEST', 0, :UK)"),
+            {{QStringLiteral("NAME"), QStringLiteral("ZZTEST, OFFICER %1").arg(n)},
+             {QStringLiteral("PERNO"), perNo},
+             {QStringLiteral("CALLNO"), QStringLiteral("T%1").arg(n)},
+             {QStringLiteral("LNAME"), QStringLiteral("ZZTEST%1").arg(n, 2, 10, QLatin1Char('0'))},
+             {QStringLiteral("UK"), QStringLiteral("TESTOFFICER%1").arg(n, 11, 10, QLatin1Char('0'))}});
     }
 
     // The rows: a few plain reports, then one per hostile value (number,
@@ -179,8 +180,9 @@ void TestFISearch::initTestCase() {
     add(QStringLiteral("DPD24FIR000120"), QDate(2024, 3, 1), "001", "12", "12", "OAK DR");
     add(QStringLiteral("DPD23FIR000001"), QDate(2023, 12, 31), "005", "120", "200", "MAIN ST");
     add(QStringLiteral("ABC24FIR000001"), QDate(2024, 2, 29), "007", "O'1", "300", "main st");
-    const QStringList hostile = HostileFilterValues() + HostilePerNos() +
-                                QStringList{"ABC", "abc", "ABCD", "O'BRIEN", "100%", "A%B", "AxB", "ZOË", "zoë"};
+    const QStringList hostile =
+        HostileFilterValues() + HostilePerNos() +
+        QStringList{"ABC", "abc", "ABCD", "O'BRIEN", "100%", "A%B", "AxB", "ZOË", "zoë"};
     QSet<QString> finos;
     for (const TSearchRow& r : rows)
         finos.insert(*r.FINO);
@@ -309,7 +311,8 @@ void TestFISearch::startsEmptyOnTheFIPage() {
     const TFilterList& list = frame->FilterList();
     QCOMPARE(list.Count(), 6);
     const QStringList names{"FINO", "REASON", "DATE", "OFFPERNO", "LTRIM(RTRIM(HOUSENU))", "STREET"};
-    const QStringList titles{"FI Number", "FI Reason", "Date", "Officer Name", "Street Number", "Street Name"};
+    const QStringList titles{"FI Number",    "FI Reason",     "Date",
+                             "Officer Name", "Street Number", "Street Name"};
     const QList<int> groups{0, 0, 1, 2, 3, 3};
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(list.Items(i)->FieldName(), names.at(i));
@@ -418,10 +421,12 @@ void TestFISearch::advancedModeKeepsAndCombinesTheCriteria() {
              }));
     QCOMPARE(ShownKeys().size(), 2);
     // (PostgreSQL: the number's prefix range follows its LIKE.)
-    const QString fino = ws->Backend() == TVhBackend::PostgreSQL
-                             ? QStringLiteral("((FINO LIKE 'DPD24%' AND FINO ~>=~ 'DPD24' AND FINO ~<~ 'DPD25'))")
-                             : QStringLiteral("((FINO LIKE 'DPD24%'))");
-    QVERIFY2(ConditionLine().startsWith(fino + QStringLiteral(" AND ((DATE BETWEEN ")), qPrintable(ConditionLine()));
+    const QString fino =
+        ws->Backend() == TVhBackend::PostgreSQL
+            ? QStringLiteral("((FINO LIKE 'DPD24%' AND FINO ~>=~ 'DPD24' AND FINO ~<~ 'DPD25'))")
+            : QStringLiteral("((FINO LIKE 'DPD24%'))");
+    QVERIFY2(ConditionLine().startsWith(fino + QStringLiteral(" AND ((DATE BETWEEN ")),
+             qPrintable(ConditionLine()));
 }
 
 void TestFISearch::switchingTheAdvancedModeOffClearsTheCriteria() {
@@ -481,9 +486,12 @@ void TestFISearch::rowLimit_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("shown");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("999 rows") << "STREET" << "LIMIT A" << 999 << false;
-    QTest::newRow("exactly 1000 rows") << "FINO" << "LIM0" << 1000 << true;
-    QTest::newRow("1001 rows") << "STREET" << "LIMIT" << 1000 << true;
+    QTest::newRow("999 rows") << "STREET"
+                              << "LIMIT A" << 999 << false;
+    QTest::newRow("exactly 1000 rows") << "FINO"
+                                       << "LIM0" << 1000 << true;
+    QTest::newRow("1001 rows") << "STREET"
+                               << "LIMIT" << 1000 << true;
 }
 
 void TestFISearch::rowLimit() {
@@ -499,11 +507,14 @@ void TestFISearch::rowLimit() {
         r.UniqueKey = QStringLiteral("LIMITROW%1").arg(i, 14, 10, QLatin1Char('0'));
         r.FINO = QStringLiteral("LIM%1").arg(i, 4, 10, QLatin1Char('0'));
         r.DATE = QDate(2024, 5, 5);
-        r.STREET = i < 999 ? QStringLiteral("LIMIT A") : i == 999 ? QStringLiteral("LIMIT B") : QStringLiteral("LIMIT C");
+        r.STREET = i < 999    ? QStringLiteral("LIMIT A")
+                   : i == 999 ? QStringLiteral("LIMIT B")
+                              : QStringLiteral("LIMIT C");
         extra << r;
     }
     InsertSearchRows(*fiConn, extra);
-    auto removeExtra = qScopeGuard([&] { fiConn->Exec(QStringLiteral("DELETE FROM FI WHERE FINO LIKE 'LIM%'")); });
+    auto removeExtra =
+        qScopeGuard([&] { fiConn->Exec(QStringLiteral("DELETE FROM FI WHERE FINO LIKE 'LIM%'")); });
 
     if (field == QLatin1String("STREET")) {
         ClickTab(frame->tsLocation);
@@ -627,7 +638,8 @@ void TestFISearch::searchStringAndSummary() {
     QCOMPARE(s, QStringLiteral("00") + STX + "FINO" + US + "Enabled=1" + US + "FieldString=ABC" + US +
                     "UseSoundex=0" + ETX);
     const QString line = QStringLiteral("FI Number      : ABC");
-    QCOMPARE(frame->SearchSummary(), QStringLiteral("FI SEARCH\r\n") + QString(line.size(), '=') + "\r\n" + line);
+    QCOMPARE(frame->SearchSummary(),
+             QStringLiteral("FI SEARCH\r\n") + QString(line.size(), '=') + "\r\n" + line);
     // Save Search hands both over.
     QString savedState, savedSummary;
     frame->OnSaveSearch = [&](const QString& state, const QString& summary) {
@@ -659,7 +671,9 @@ void TestFISearch::savedSearchReopensAndRuns() {
     host->Add(saved);
     saved->SetProgramName(QStringLiteral("TST_FISEARCH_") + TestBackendName().toUpper() +
                           (advanced ? QStringLiteral("_A") : QStringLiteral("_S")));
-    frame->OnSaveSearch = [saved](const QString& state, const QString& summary) { saved->SaveSearch(state, summary); };
+    frame->OnSaveSearch = [saved](const QString& state, const QString& summary) {
+        saved->SaveSearch(state, summary);
+    };
     saved->OnOpenSearch = [this](const QString& state) { frame->SetSearchString(state); };
 
     frame->SetAdvancedSearchEnabled(advanced);
@@ -700,7 +714,8 @@ void TestFISearch::savedSearchReopensAndRuns() {
     QCOMPARE(frame->edtStreetNumber->text(), QStringLiteral("1"));
     QCOMPARE(frame->wwcbFIReason->currentIndex(), advanced ? 1 : -1);
     if (advanced)
-        QVERIFY(frame->mmSummary->toPlainText().contains(QStringLiteral("FI Reason      : Like Features to Suspect")));
+        QVERIFY(frame->mmSummary->toPlainText().contains(
+            QStringLiteral("FI Reason      : Like Features to Suspect")));
     QVERIFY(prompts->Records().isEmpty());
     ctx->dtmAccess->SetUserName(QString(), true);
 }
@@ -708,17 +723,17 @@ void TestFISearch::savedSearchReopensAndRuns() {
 void TestFISearch::damagedSearchStringIsRefused_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fault");
-    const QString fino = STX + QStringLiteral("FINO") + US + "Enabled=1" + US + "FieldString=ABC" + US +
-                         "UseSoundex=0" + ETX;
+    const QString fino =
+        STX + QStringLiteral("FINO") + US + "Enabled=1" + US + "FieldString=ABC" + US + "UseSoundex=0" + ETX;
     QTest::newRow("page digit beyond the pages") << "70" + fino << "names page 7";
     QTest::newRow("advanced page in a simple search") << "40" + fino << "\"Advanced (9)\"";
     QTest::newRow("page not a digit") << "-0" + fino << "number of its page";
     QTest::newRow("bad mode flag") << "0Y" + fino << "\"Y\"";
     QTest::newRow("bad Boolean in an entry")
         << "00" + QString(STX) + "FINO" + US + "Enabled=maybe" + US + "FieldString=ABC" + ETX << "\"maybe\"";
-    QTest::newRow("bad date")
-        << "10" + QString(STX) + "DATE" + US + "Enabled=1" + US + "FieldDateRange=2/30/2024,3/1/2024" + ETX
-        << "\"2/30/2024\"";
+    QTest::newRow("bad date") << "10" + QString(STX) + "DATE" + US + "Enabled=1" + US +
+                                     "FieldDateRange=2/30/2024,3/1/2024" + ETX
+                              << "\"2/30/2024\"";
     QTest::newRow("unknown filter name")
         << "00" + QString(STX) + "PASSWORD" + US + "Enabled=1" + US + "FieldString=x" + ETX << "\"PASSWORD\"";
     QString cut = "00" + fino;
@@ -727,7 +742,8 @@ void TestFISearch::damagedSearchStringIsRefused_data() {
     QTest::newRow("opening U+0002 lost") << "00" + fino.mid(1) << "outside";
     QTest::newRow("both control characters lost") << "00" + fino.mid(1, fino.size() - 2) << "outside";
     QTest::newRow("separators lost") << "00" + QString(fino).remove(US) << "has no values";
-    QTest::newRow("too short") << "0" << "too short";
+    QTest::newRow("too short") << "0"
+                               << "too short";
 }
 
 void TestFISearch::damagedSearchStringIsRefused() {
@@ -750,7 +766,8 @@ void TestFISearch::damagedSearchStringIsRefused() {
     const TScriptedPrompts::Record& r = prompts->Records().first();
     QCOMPARE(r.type, TMsgDlgType::mtError);
     QCOMPARE(r.buttons, TMsgDlgButtons(mbOK));
-    QVERIFY2(r.text.startsWith(QStringLiteral("The saved search cannot be opened.\r\n\r\n")), qPrintable(r.text));
+    QVERIFY2(r.text.startsWith(QStringLiteral("The saved search cannot be opened.\r\n\r\n")),
+             qPrintable(r.text));
     QVERIFY2(r.text.contains(fault), qPrintable(r.text));
     // Nothing changed: page, mode, boxes, filters, statement, rows.
     QCOMPARE(frame->ActivePage(), frame->tsFI);
@@ -807,11 +824,16 @@ void TestFISearch::everyCutOfASearchStringLoadsWholeOrNotAtAll() {
 void TestFISearch::codesFromAListMatchWhole_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("code");
-    QTest::newRow("officer 12") << "OFFPERNO" << "12";
-    QTest::newRow("officer 120") << "OFFPERNO" << "120";
-    QTest::newRow("officer 012") << "OFFPERNO" << "012";
-    QTest::newRow("reason 001") << "REASON" << "001";
-    QTest::newRow("reason 007") << "REASON" << "007";
+    QTest::newRow("officer 12") << "OFFPERNO"
+                                << "12";
+    QTest::newRow("officer 120") << "OFFPERNO"
+                                 << "120";
+    QTest::newRow("officer 012") << "OFFPERNO"
+                                 << "012";
+    QTest::newRow("reason 001") << "REASON"
+                                << "001";
+    QTest::newRow("reason 007") << "REASON"
+                                << "007";
 }
 
 void TestFISearch::codesFromAListMatchWhole() {
@@ -844,7 +866,8 @@ void TestFISearch::codesFromAListMatchWhole() {
 void TestFISearch::hostileTextTypedIntoEveryField_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    const QStringList values = HostileFilterValues() + QStringList{"abc", "o'brien", "a%b", "Zoë", " 10", "1"};
+    const QStringList values =
+        HostileFilterValues() + QStringList{"abc", "o'brien", "a%b", "Zoë", " 10", "1"};
     for (const char* field : {"FINO", "LTRIM(RTRIM(HOUSENU))", "STREET"})
         for (int i = 0; i < values.size(); ++i)
             QTest::addRow("%s %d", field, i) << QString::fromLatin1(field) << values.at(i);
@@ -856,7 +879,8 @@ void TestFISearch::hostileTextTypedIntoEveryField() {
     QLineEdit* edit = frame->edtFINumber;
     if (field != QLatin1String("FINO")) {
         ClickTab(frame->tsLocation);
-        edit = field == QLatin1String("STREET") ? static_cast<QLineEdit*>(frame->edtStreet) : frame->edtStreetNumber;
+        edit = field == QLatin1String("STREET") ? static_cast<QLineEdit*>(frame->edtStreet)
+                                                : frame->edtStreetNumber;
     }
     TypeInto(edit, value);
     PressKey(Qt::Key_F8);
@@ -916,15 +940,17 @@ void TestFISearch::fullTextErrors_data() {
 void TestFISearch::fullTextErrors() {
     QFETCH(QString, code);
     QFETCH(bool, shown);
-    const QString message = QStringLiteral("Syntax error near 'AND' in the full-text search condition 'x AND'.");
+    const QString message =
+        QStringLiteral("Syntax error near 'AND' in the full-text search condition 'x AND'.");
     Grid().BeforeOpen = [&](TVhCustomDataSet&) { throw EDatabaseError(message, code); };
     auto restore = qScopeGuard([&] { Grid().BeforeOpen = nullptr; });
     if (shown) {
         frame->ExecuteSearch();
         QCOMPARE(prompts->Records().size(), 1);
         const TScriptedPrompts::Record& r = prompts->Records().first();
-        QCOMPARE(r.text, message + QStringLiteral("\r\n\r\nSee the application help for information about using "
-                                                  "complex full-text searches."));
+        QCOMPARE(r.text,
+                 message + QStringLiteral("\r\n\r\nSee the application help for information about using "
+                                          "complex full-text searches."));
         QCOMPARE(r.type, TMsgDlgType::mtError);
         QCOMPARE(r.buttons, TMsgDlgButtons(mbOK));
     } else {

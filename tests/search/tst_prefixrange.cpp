@@ -35,18 +35,24 @@ void TestPrefixRange::condition_data() {
                                                << " AND F >= 'ab' COLLATE NOCASE AND F < 'ac' COLLATE NOCASE";
     QTest::newRow("sqlite quote doubled") << s << true << false << "O'B"
                                           << " AND F >= 'o''b' COLLATE NOCASE AND F < 'o''c' COLLATE NOCASE";
-    QTest::newRow("sqlite switched off") << s << false << true << "12" << "";
-    QTest::newRow("postgres off by default") << p << true << false << "DPD25" << "";
+    QTest::newRow("sqlite switched off") << s << false << true << "12"
+                                         << "";
+    QTest::newRow("postgres off by default") << p << true << false << "DPD25"
+                                             << "";
     QTest::newRow("postgres pattern operators") << p << false << true << "DPD25"
                                                 << " AND F ~>=~ 'DPD25' AND F ~<~ 'DPD26'";
-    QTest::newRow("postgres case kept") << p << false << true << "ab_" << " AND F ~>=~ 'ab' AND F ~<~ 'ac'";
+    QTest::newRow("postgres case kept") << p << false << true << "ab_"
+                                        << " AND F ~>=~ 'ab' AND F ~<~ 'ac'";
     QTest::newRow("postgres quote doubled") << p << false << true << "O'"
                                             << " AND F ~>=~ 'O''' AND F ~<~ 'O('";
-    QTest::newRow("postgres non-ASCII") << p << false << true << QString::fromUtf8("Zo\xc3\xab")
-                                        << QString::fromUtf8(" AND F ~>=~ 'Zo\xc3\xab' AND F ~<~ 'Zo\xc3\xac'");
-    QTest::newRow("wildcard first: no range") << p << true << true << "%12" << "";
+    QTest::newRow("postgres non-ASCII")
+        << p << false << true << QString::fromUtf8("Zo\xc3\xab")
+        << QString::fromUtf8(" AND F ~>=~ 'Zo\xc3\xab' AND F ~<~ 'Zo\xc3\xac'");
+    QTest::newRow("wildcard first: no range") << p << true << true << "%12"
+                                              << "";
     QTest::newRow("last character without successor") << s << true << true << QString(QChar(0xFFFF)) << "";
-    QTest::newRow("sql server: never") << m << true << true << "12" << "";
+    QTest::newRow("sql server: never") << m << true << true << "12"
+                                       << "";
 }
 
 void TestPrefixRange::condition() {

@@ -135,9 +135,10 @@ void TestSavedSearches::cleanup() {
 
 QList<TStoredSearch> TestSavedSearches::StoredRows(const QString& perNo) const {
     QList<TStoredSearch> out;
-    QSqlQuery q = empMast->Exec(QStringLiteral("SELECT SearchName, SearchState, SearchSummary FROM SavedSearches "
-                                               "WHERE ProgramName = :P AND PerNo = :N ORDER BY SearchName"),
-                                {{QStringLiteral("P"), panel->ProgramName()}, {QStringLiteral("N"), perNo}});
+    QSqlQuery q =
+        empMast->Exec(QStringLiteral("SELECT SearchName, SearchState, SearchSummary FROM SavedSearches "
+                                     "WHERE ProgramName = :P AND PerNo = :N ORDER BY SearchName"),
+                      {{QStringLiteral("P"), panel->ProgramName()}, {QStringLiteral("N"), perNo}});
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     return out;
@@ -199,10 +200,11 @@ void TestSavedSearches::saveNamesTheSearchAndStoresIt() {
     QCOMPARE(search->StateStr(), State("ABC"));
     QCOMPARE(search->Summary(), summary);
     QCOMPARE(search->UniqueKey().size(), 22);
-    const QString key = empMast
-                            ->ExecScalar(QStringLiteral("SELECT UniqueKey FROM SavedSearches WHERE ProgramName = :P"),
-                                         {{QStringLiteral("P"), panel->ProgramName()}})
-                            .toString();
+    const QString key =
+        empMast
+            ->ExecScalar(QStringLiteral("SELECT UniqueKey FROM SavedSearches WHERE ProgramName = :P"),
+                         {{QStringLiteral("P"), panel->ProgramName()}})
+            .toString();
     QCOMPARE(key, search->UniqueKey());
     // A hidden panel is shown by saving.
     panel->setVisible(false);
@@ -252,8 +254,10 @@ void TestSavedSearches::renameInPlace() {
     if (refused) {
         QCOMPARE(prompts->Records().size(), 1);
         const TScriptedPrompts::Record& r = prompts->Records().first();
-        QCOMPARE(r.text,
-                 QStringLiteral("A search with the name you specified already exists.\r\nSpecify a different search name."));
+        QCOMPARE(
+            r.text,
+            QStringLiteral(
+                "A search with the name you specified already exists.\r\nSpecify a different search name."));
         QCOMPARE(r.type, TMsgDlgType::mtError);
         QCOMPARE(r.buttons, TMsgDlgButtons(mbOK));
     } else {
@@ -261,9 +265,8 @@ void TestSavedSearches::renameInPlace() {
     }
     QCOMPARE(item->text(), stored);
     QStringList names{stored, QStringLiteral("Thefts")};
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     QCOMPARE(panel->SearchNames(), names);
     QStringList storedNames;
     for (const TStoredSearch& s : StoredRows())
@@ -354,9 +357,10 @@ void TestSavedSearches::refreshKeepsThePosition() {
     QCOMPARE(panel->lvSavedSearches->currentRow(), 1);
     // The position no longer exists: the last entry.
     panel->lvSavedSearches->setCurrentRow(3);
-    empMast->Exec(QStringLiteral("DELETE FROM SavedSearches WHERE ProgramName = :P AND SearchName IN ('Charlie', "
-                                 "'Delta')"),
-                  {{QStringLiteral("P"), panel->ProgramName()}});
+    empMast->Exec(
+        QStringLiteral("DELETE FROM SavedSearches WHERE ProgramName = :P AND SearchName IN ('Charlie', "
+                       "'Delta')"),
+        {{QStringLiteral("P"), panel->ProgramName()}});
     panel->RefreshSavedList();
     QCOMPARE(panel->SearchNames(), (QStringList{"Alpha", "Bravo"}));
     QCOMPARE(panel->lvSavedSearches->currentRow(), 1);
@@ -393,10 +397,11 @@ void TestSavedSearches::programsDoNotSeeEachOther() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     // "Search 1" is free in this program whatever the other holds.
     QCOMPARE(panel->SearchNames(), (QStringList{"Mine", "Search 1"}));
-    const int other = empMast
-                          ->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM SavedSearches WHERE ProgramName = "
-                                                      "'OTHERPROGRAM'"))
-                          .toInt();
+    const int other =
+        empMast
+            ->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM SavedSearches WHERE ProgramName = "
+                                        "'OTHERPROGRAM'"))
+            .toInt();
     QCOMPARE(other, 1);
 }
 
@@ -472,7 +477,9 @@ void TestSavedSearches::mobileWorkstationUsesItsOwnDatabase() {
         QCOMPARE(mobilePanel.SearchNames(), QStringList{"Search 1"});
     }
     auto mobileDb = mobileWs.Connect(QStringLiteral("MOBILE"));
-    QCOMPARE(mobileDb->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM SavedSearches WHERE PerNo = 'M100'")).toInt(), 1);
+    QCOMPARE(mobileDb->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM SavedSearches WHERE PerNo = 'M100'"))
+                 .toInt(),
+             1);
     auto mobileEmp = mobileWs.Connect(QStringLiteral("EMPMAST"));
     QCOMPARE(mobileEmp->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM SavedSearches")).toInt(), 0);
 }
