@@ -23,11 +23,13 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 namespace {
@@ -72,7 +74,8 @@ private:
 // Watches the main window: its first showing frees the splash window.
 class TMainWindowWatcher final : public QObject {
 public:
-    TMainWindowWatcher(QWidget* window, bool exitWhenIdle) : QObject(window), FExitWhenIdle(exitWhenIdle) {
+    TMainWindowWatcher(QWidget* window, bool exitWhenIdle, const QString& screenshotFile)
+        : QObject(window), FExitWhenIdle(exitWhenIdle), FScreenshotFile(screenshotFile) {
         window->installEventFilter(this);
     }
 
@@ -81,8 +84,11 @@ protected:
         if (event->type() == QEvent::Show && !FShown) {
             FShown = true;
             FreeSplashWindow();
-            if (FExitWhenIdle) {
-                QPointer<QWidget> window = qobject_cast<QWidget*>(watched);
+            QPointer<QWidget> window = qobject_cast<QWidget*>(watched);
+            if (!FScreenshotFile.isEmpty()) {
+                const QString file = FScreenshotFile;
+                QTimer::singleShot(0, qApp, [window, file] { SaveScreenWhenPainted(window, file, 0); });
+            } else if (FExitWhenIdle) {
                 QTimer::singleShot(0, qApp, [window] {
                     QTextStream(stdout)
                         << "Main window shown: " << (window ? window->windowTitle() : QString()) << Qt::endl;
@@ -94,7 +100,44 @@ protected:
     }
 
 private:
+    // Waits (up to about 30 seconds) until the window system shows the main
+    // window, paints it, saves the whole screen as the window system holds it
+    // and quits: exit code 0 when the file was written, 1 when not.
+    static void SaveScreenWhenPainted(QPointer<QWidget> window, const QString& file, int attempt) {
+        if (!window) {
+            QTextStream(stderr) << "Screenshot not saved: the main window is gone." << Qt::endl;
+            QCoreApplication::exit(1);
+            return;
+        }
+        QWindow* handle = window->windowHandle();
+        if (!handle || !handle->isExposed()) {
+            if (attempt >= 600) {
+                QTextStream(stderr) << "Screenshot not saved: the main window was never exposed." << Qt::endl;
+                QCoreApplication::exit(1);
+                return;
+            }
+            QTimer::singleShot(50, qApp,
+                               [window, file, attempt] { SaveScreenWhenPainted(window, file, attempt + 1); });
+            return;
+        }
+        window->repaint();
+        QScreen* screen = window->screen();
+        const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+        if (shot.isNull() || !shot.save(file, "PNG")) {
+            QTextStream(stderr) << "Screenshot not saved: " << file << Qt::endl;
+            QCoreApplication::exit(1);
+            return;
+        }
+        const QRect frame = window->frameGeometry();
+        QTextStream(stdout) << "Main window shown: " << window->windowTitle() << Qt::endl
+                            << "Screenshot saved: " << shot.width() << "x" << shot.height()
+                            << ", main window at " << frame.x() << "," << frame.y() << " " << frame.width()
+                            << "x" << frame.height() << Qt::endl;
+        QCoreApplication::exit(0);
+    }
+
     bool FExitWhenIdle = false;
+    QString FScreenshotFile;
     bool FShown = false;
 };
 
@@ -181,9 +224,9 @@ void ConnectCrashReporter(TFIContext& ctx) {
     access->AddAfterLoginEvent([](QObject*) { CrashReporter().RefreshSignalReport(); });
 }
 
-void WatchMainWindow(QWidget* mainWindow, bool exitWhenIdle) {
+void WatchMainWindow(QWidget* mainWindow, bool exitWhenIdle, const QString& screenshotFile) {
     if (mainWindow)
-        new TMainWindowWatcher(mainWindow, exitWhenIdle);
+        new TMainWindowWatcher(mainWindow, exitWhenIdle, screenshotFile);
 }
 
 TFIStartup::TFIStartup(TFIContext& ctx) : FContext(ctx) {}
@@ -258,7 +301,8 @@ int RunFieldInterview(int& argc, char** argv) {
         startup.SetTraceSteps(EnvironmentSwitch("FI_TRACE_STARTUP"));
         QWidget* mainWindow = startup.Run();
         if (mainWindow) {
-            WatchMainWindow(mainWindow, EnvironmentSwitch("FI_EXIT_WHEN_IDLE"));
+            WatchMainWindow(mainWindow, EnvironmentSwitch("FI_EXIT_WHEN_IDLE"),
+                            qEnvironmentVariable("FI_SCREENSHOT"));
             mainWindow->show();
             exitCode = app.exec();
         }

@@ -31,6 +31,11 @@
 //                         with exit code 0;
 //   FI_TRACE_STARTUP=1    print each start-up step as the splash shows it
 //                         ("Startup step: Initializing [GUI]... 100%");
+//   FI_SCREENSHOT=<file> once the main window is shown, exposed and painted,
+//                         save the whole screen to <file> as PNG, print
+//                         "Main window shown: <title>" and "Screenshot saved:
+//                         <w>x<h>, main window at <x>,<y> <w>x<h>" and quit
+//                         (exit code 1 when the file cannot be made);
 //   FI_PROMPTS=stderr     messages go to standard error with their default
 //                         answer instead of message boxes.
 
@@ -88,8 +93,10 @@ void ConnectCrashReporter(TFIContext& ctx);
 
 // Frees the splash window when `mainWindow` is first shown and, with
 // `exitWhenIdle`, quits the message loop once the program is idle after that
-// (printing "Main window shown: <title>").
-void WatchMainWindow(QWidget* mainWindow, bool exitWhenIdle);
+// (printing "Main window shown: <title>").  With `screenshotFile` it waits
+// until the window is exposed and painted, saves the screen to that PNG file
+// and quits (FI_SCREENSHOT above).
+void WatchMainWindow(QWidget* mainWindow, bool exitWhenIdle, const QString& screenshotFile = {});
 
 // The whole program (steps 1 to 5).  Returns the process exit code.
 int RunFieldInterview(int& argc, char** argv);
