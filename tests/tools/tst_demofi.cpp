@@ -436,6 +436,13 @@ void TestDemoFI::demoCommand() {
     if (rc == AdExitOk) {
         QVERIFY2(out.contains(QLatin1String("reports/s")), qPrintable(out));
         CheckReports(*commandWs, before + 25, clock->Today());
+        // The planner has statistics of the grown FI table.
+        const QString stats =
+            fi->Backend() == TVhBackend::SQLite
+                ? QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'FI'")
+                : QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE oid = to_regclass('fi') AND "
+                                 "reltuples > 0");
+        QVERIFY2(Scalar(*fi, stats) > 0, qPrintable(out));
     }
 }
 
