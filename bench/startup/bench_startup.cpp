@@ -2,7 +2,8 @@
 // Interview program on a workspace and the bare Qt program, alternately, each
 // started as a process with FI_EXIT_WHEN_IDLE=1 (and messages to standard
 // error), over several runs.  Prints each program's median, mean, minimum and
-// maximum and the ratio of the medians.
+// maximum and the ratio of the medians, to the idle main window (the line the
+// program prints there) and to the process's exit.
 //
 //   bench_startup --program <workspace>/Varnholt.App/FI/fi --bare <bin>/bench_startup_bare [--runs 15]
 //
@@ -18,8 +19,16 @@
 
 namespace {
 
-// Milliseconds from the start of the process to its exit; -1 on failure.
-double RunOnce(const QString& program, const QStringList& args) {
+// Milliseconds from the start of the process to its idle main window (the
+// moment its "Main window shown: " line arrives) and to its exit; -1 on
+// failure.  The exit includes the program's clean-up after the idle point
+// (windows and data modules freed, database connections closed).
+struct TTiming {
+    double idle = -1;
+    double exit = -1;
+};
+
+TTiming RunOnce(const QString& program, const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FI_EXIT_WHEN_IDLE"), QStringLiteral("1"));
@@ -28,18 +37,24 @@ double RunOnce(const QString& program, const QStringList& args) {
     QElapsedTimer t;
     t.start();
     p.start(program, args);
+    TTiming timing;
+    QByteArray output;
+    while (!output.contains("Main window shown: ") && t.elapsed() < 120000 && p.waitForReadyRead(120000))
+        output += p.readAllStandardOutput();
+    if (output.contains("Main window shown: "))
+        timing.idle = t.nsecsElapsed() / 1e6;
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
-        return -1;
+        return {};
     }
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
-        !p.readAllStandardOutput().contains("Main window shown: ")) {
+    timing.exit = t.nsecsElapsed() / 1e6;
+    output += p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || timing.idle < 0) {
         QTextStream(stderr) << program << " failed:\n" << p.readAllStandardError() << Qt::endl;
-        return -1;
+        return {};
     }
-    return ms;
+    return timing;
 }
 
 struct TStats {
@@ -79,27 +94,40 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     // One start of each first, not counted (file caches).
-    if (RunOnce(program, {}) < 0 || RunOnce(bare, {}) < 0)
+    if (RunOnce(program, {}).exit < 0 || RunOnce(bare, {}).exit < 0)
         return 1;
-    QList<double> fi;
-    QList<double> floor;
+    QList<double> fiIdle, fiExit, bareIdle, bareExit;
     for (int i = 0; i < runs; ++i) {
-        const double a = RunOnce(program, {});
-        const double b = RunOnce(bare, {});
-        if (a < 0 || b < 0)
+        const TTiming a = RunOnce(program, {});
+        const TTiming b = RunOnce(bare, {});
+        if (a.exit < 0 || b.exit < 0)
             return 1;
-        fi << a;
-        floor << b;
+        fiIdle << a.idle;
+        fiExit << a.exit;
+        bareIdle << b.idle;
+        bareExit << b.exit;
     }
-    const TStats f = Stats(fi);
-    const TStats b = Stats(floor);
+    const auto line = [&out](const QString& title, const TStats& s) {
+        out << title
+            << QStringLiteral("median %1 ms, mean %2, min %3, max %4")
+                   .arg(s.median, 0, 'f', 1)
+                   .arg(s.mean, 0, 'f', 1)
+                   .arg(s.min, 0, 'f', 1)
+                   .arg(s.max, 0, 'f', 1)
+            << Qt::endl;
+    };
+    const TStats fi = Stats(fiIdle);
+    const TStats floor = Stats(bareIdle);
+    const TStats fiEnd = Stats(fiExit);
+    const TStats floorEnd = Stats(bareExit);
     out << "runs: " << runs << Qt::endl;
-    out << QStringLiteral("fi (start to idle main window): median %1 ms, mean %2, min %3, max %4")
-               .arg(f.median, 0, 'f', 1).arg(f.mean, 0, 'f', 1).arg(f.min, 0, 'f', 1).arg(f.max, 0, 'f', 1)
+    line(QStringLiteral("fi (start to idle main window):   "), fi);
+    line(QStringLiteral("bare Qt main window (to idle):    "), floor);
+    out << QStringLiteral("ratio of the medians (to idle): %1").arg(fi.median / floor.median, 0, 'f', 2)
         << Qt::endl;
-    out << QStringLiteral("bare Qt main window:             median %1 ms, mean %2, min %3, max %4")
-               .arg(b.median, 0, 'f', 1).arg(b.mean, 0, 'f', 1).arg(b.min, 0, 'f', 1).arg(b.max, 0, 'f', 1)
+    line(QStringLiteral("fi (start to exit):               "), fiEnd);
+    line(QStringLiteral("bare Qt main window (to exit):    "), floorEnd);
+    out << QStringLiteral("ratio of the medians (to exit): %1").arg(fiEnd.median / floorEnd.median, 0, 'f', 2)
         << Qt::endl;
-    out << QStringLiteral("ratio of the medians: %1").arg(f.median / b.median, 0, 'f', 2) << Qt::endl;
     return 0;
 }
