@@ -6,6 +6,7 @@
 // program prints there) and to the process's exit.
 //
 //   bench_startup --program <workspace>/Varnholt.App/FI/fi --bare <bin>/bench_startup_bare [--runs 15]
+//                 [--name <title of the program in the output, default fi>]
 //
 // Exit code 1 when a run fails (a program did not reach its main window).
 #include <QCoreApplication>
@@ -79,18 +80,22 @@ int main(int argc, char* argv[]) {
     QString program;
     QString bare;
     int runs = 15;
+    QString name = QStringLiteral("fi");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--program"))
             program = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--bare"))
             bare = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--name"))
+            name = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--runs"))
             runs = qMax(1, args.at(i + 1).toInt());
     }
     QTextStream out(stdout);
     if (program.isEmpty() || bare.isEmpty()) {
-        out << "usage: bench_startup --program <fi> --bare <bench_startup_bare> [--runs N]" << Qt::endl;
+        out << "usage: bench_startup --program <fi> --bare <bench_startup_bare> [--runs N] [--name <title>]"
+            << Qt::endl;
         return 2;
     }
     // One start of each first, not counted (file caches).
@@ -121,12 +126,12 @@ int main(int argc, char* argv[]) {
     const TStats fiEnd = Stats(fiExit);
     const TStats floorEnd = Stats(bareExit);
     out << "runs: " << runs << Qt::endl;
-    line(QStringLiteral("fi (start to idle main window):   "), fi);
-    line(QStringLiteral("bare Qt main window (to idle):    "), floor);
+    line(QStringLiteral("%1 (start to idle main window):").arg(name).leftJustified(38), fi);
+    line(QStringLiteral("bare Qt main window (to idle):").leftJustified(38), floor);
     out << QStringLiteral("ratio of the medians (to idle): %1").arg(fi.median / floor.median, 0, 'f', 2)
         << Qt::endl;
-    line(QStringLiteral("fi (start to exit):               "), fiEnd);
-    line(QStringLiteral("bare Qt main window (to exit):    "), floorEnd);
+    line(QStringLiteral("%1 (start to exit):").arg(name).leftJustified(38), fiEnd);
+    line(QStringLiteral("bare Qt main window (to exit):").leftJustified(38), floorEnd);
     out << QStringLiteral("ratio of the medians (to exit): %1").arg(fiEnd.median / floorEnd.median, 0, 'f', 2)
         << Qt::endl;
     return 0;
