@@ -6,11 +6,17 @@
 // files are kept open, one connection each, until the program ends.
 //
 //   FI_FLOOR_DATABASES=<file>,<file>,...   (a file may be named more than once)
+//   FI_FLOOR_TEXT=1                        the window also shows text (a menu
+//                                          bar and a label): the cost of the
+//                                          fonts, which an empty window never
+//                                          loads
 //
 // With FI_EXIT_WHEN_IDLE=1 it quits once its window is shown and idle,
 // printing "Main window shown: <title>".
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,6 +43,11 @@ int main(int argc, char* argv[]) {
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("SQL floor"));
     window.resize(793, 545);
+    const QByteArray text = qgetenv("FI_FLOOR_TEXT");
+    if (!text.isEmpty() && text != "0") {
+        window.menuBar()->addMenu(QStringLiteral("&File"));
+        window.setCentralWidget(new QLabel(QStringLiteral("Field Interview"), &window));
+    }
     window.show();
     const QByteArray exit = qgetenv("FI_EXIT_WHEN_IDLE");
     if (!exit.isEmpty() && exit != "0")
