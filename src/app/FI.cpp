@@ -60,6 +60,11 @@ bool HasCheckOption(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Local time is read from /etc/localtime once: without TZ the C library
+    // looks at that file again on every conversion to local time, which every
+    // date read from the database does.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
     if (HasCheckOption(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Field Interview"));
