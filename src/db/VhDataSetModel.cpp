@@ -146,3 +146,47 @@ Qt::ItemFlags TVhDataSetModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
+
+// --- TVhDataSetColumnsModel ----------------------------------------------------
+
+TVhDataSetColumnsModel::TVhDataSetColumnsModel(TVhDataSetModel* source, QList<TColumn> columns,
+                                               QObject* parent)
+    : QAbstractTableModel(parent), FSource(source), FColumns(std::move(columns)) {
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::layoutChanged, this, [this] { endResetModel(); });
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                emit dataChanged(index(from.row(), 0), index(to.row(), columnCount() - 1));
+            });
+}
+
+int TVhDataSetColumnsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FSource->rowCount();
+}
+
+int TVhDataSetColumnsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(FColumns.size());
+}
+
+QVariant TVhDataSetColumnsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const int column = FSource->FieldColumn(FColumns.at(index.column()).FieldName);
+    if (column < 0)
+        return QString();
+    return FSource->index(index.row(), column).data(Qt::DisplayRole).toString();
+}
+
+QVariant TVhDataSetColumnsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < FColumns.size())
+        return FColumns.at(section).Title;
+    return QVariant();
+}

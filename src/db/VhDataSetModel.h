@@ -52,3 +52,28 @@ private:
     int FRowCount = 0;
     bool FResetting = false;
 };
+
+// Chosen fields of a data-set model as columns with titles of their own (a
+// person grid, a look-up's list).  It follows the source model's resets, row
+// inserts and removals and changed rows.  DisplayRole and EditRole give the
+// field's display text; a field the data set does not have gives an empty
+// column.  Read-only unless a subclass says otherwise.
+class TVhDataSetColumnsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    struct TColumn {
+        QString FieldName;
+        QString Title;
+    };
+    TVhDataSetColumnsModel(TVhDataSetModel* source, QList<TColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    TVhDataSetModel* FSource;
+    QList<TColumn> FColumns;
+};

@@ -126,51 +126,14 @@ const QList<TPersonColumn>& PersonColumns() {
 // of their own.  Only the Status column can be edited, and only while the
 // window allows it; the choice goes to the window.
 
-class TFIPersonGridModel final : public QAbstractTableModel {
+class TFIPersonGridModel final : public TVhDataSetColumnsModel {
 public:
     TFIPersonGridModel(TVhDataSetModel* source, QObject* parent)
-        : QAbstractTableModel(parent), FSource(source) {
-        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::layoutChanged, this, [this] { endResetModel(); });
-        connect(
-            source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
-        connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
-        connect(
-            source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
-        connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
-        connect(source, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& from, const QModelIndex& to) {
-                    emit dataChanged(index(from.row(), 0), index(to.row(), columnCount() - 1));
-                });
-    }
+        : TVhDataSetColumnsModel(source, Columns(), parent) {}
 
     std::function<bool()> StatusEditable;
     std::function<void(int row, const QVariant& status)> StatusChosen;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : FSource->rowCount();
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : int(PersonColumns().size());
-    }
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return QVariant();
-        const int column = FSource->FieldColumn(QLatin1String(PersonColumns().at(index.column()).FieldName));
-        if (column < 0)
-            return QString();
-        return FSource->index(index.row(), column).data(Qt::DisplayRole).toString();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-            section < PersonColumns().size())
-            return QLatin1String(PersonColumns().at(section).Title);
-        return QVariant();
-    }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid())
             return Qt::NoItemFlags;
@@ -189,7 +152,12 @@ public:
     }
 
 private:
-    TVhDataSetModel* FSource;
+    static QList<TColumn> Columns() {
+        QList<TColumn> columns;
+        for (const TPersonColumn& c : PersonColumns())
+            columns.append({QLatin1String(c.FieldName), QLatin1String(c.Title)});
+        return columns;
+    }
 };
 
 namespace {

@@ -58,55 +58,13 @@ const QList<TLookupColumn>& OfficerColumns() {
 
 constexpr int OfficerKeyColumn = 3; // PERNO
 
-// Chosen fields of a data-set model as columns with titles of their own; a
-// field the data set does not have gives an empty column.
-class TLookupColumnsModel final : public QAbstractTableModel {
-public:
-    TLookupColumnsModel(TVhDataSetModel* source, const QList<TLookupColumn>& columns, QObject* parent)
-        : QAbstractTableModel(parent), FSource(source), FColumns(columns) {
-        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::layoutChanged, this, [this] { endResetModel(); });
-        connect(
-            source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
-        connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
-        connect(
-            source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
-        connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
-        connect(source, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& from, const QModelIndex& to) {
-                    emit dataChanged(index(from.row(), 0), index(to.row(), columnCount() - 1));
-                });
-    }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : FSource->rowCount();
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : int(FColumns.size());
-    }
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return QVariant();
-        const int column = FSource->FieldColumn(FColumns.at(index.column()).FieldName);
-        if (column < 0)
-            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
-        return FSource->index(index.row(), column).data(Qt::DisplayRole).toString();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-            section < FColumns.size())
-            return FColumns.at(section).Title;
-        return QVariant();
-    }
-
-private:
-    TVhDataSetModel* FSource;
-    QList<TLookupColumn> FColumns;
-};
+// The officer look-up's columns over the employees' data-set model.
+QList<TVhDataSetColumnsModel::TColumn> OfficerModelColumns() {
+    QList<TVhDataSetColumnsModel::TColumn> columns;
+    for (const TLookupColumn& c : OfficerColumns())
+        columns.append({c.FieldName, c.Title});
+    return columns;
+}
 
 QLabel* NewLabel(const QString& text, QWidget* parent, const char* name) {
     auto* label = new QLabel(text, parent);
@@ -217,7 +175,7 @@ void TfraFISearch::CreatePages() {
     wdlcReportingName = new QComboBox(tsOfficer);
     wdlcReportingName->setObjectName(QStringLiteral("wdlcReportingName"));
     FEmployeesModel = new TVhDataSetModel(FContext.dtmMastCfg->qryEmpMast, this);
-    auto* officers = new TLookupColumnsModel(FEmployeesModel, OfficerColumns(), this);
+    auto* officers = new TVhDataSetColumnsModel(FEmployeesModel, OfficerModelColumns(), this);
     wdlcReportingName->setModel(officers);
     wdlcReportingName->setModelColumn(0);
     auto* officerView = new QTableView;

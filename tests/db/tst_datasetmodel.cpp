@@ -19,6 +19,7 @@ private slots:
     void followsChanges();
     void followsTheCurrentRecord();
     void calculatedFieldsAndRoles();
+    void chosenColumnsFollowTheSource();
 
 private:
     std::unique_ptr<TVhMSQuery> Query();
@@ -189,6 +190,38 @@ void TestDataSetModel::calculatedFieldsAndRoles() {
     QCOMPARE(model.index(1, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
     q.reset(); // the data set goes away: the model empties
+    QCOMPARE(model.rowCount(), 0);
+}
+
+// The columns model shows chosen fields under its own titles (a field the
+// data set lacks is an empty column) and follows inserts, removals, changes
+// and resets of its source.
+void TestDataSetModel::chosenColumnsFollowTheSource() {
+    auto q = Query();
+    TVhDataSetModel source(q.get());
+    TVhDataSetColumnsModel model(&source, {{QStringLiteral("AGE"), QStringLiteral("Age")},
+                                           {QStringLiteral("NAME"), QStringLiteral("Name")},
+                                           {QStringLiteral("NOSUCH"), QStringLiteral("Missing")}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    q->Open();
+    QCOMPARE(model.columnCount(), 3);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Age"));
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Missing"));
+    QCOMPARE(Column(model, 1), (QStringList{"Adams", "Baker", "Carter"}));
+    QCOMPARE(Column(model, 0), (QStringList{"30", "45", ""}));
+    QCOMPARE(Column(model, 2), (QStringList{"", "", ""}));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    q->Insert();
+    q->FieldByName("UNIQUEKEY").SetAsString("K4");
+    q->FieldByName("NAME").SetAsString("Aaron");
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().at(1).toModelIndex().column(), 2);
+    q->Post();
+    QCOMPARE(Column(model, 1), (QStringList{"Aaron", "Adams", "Baker", "Carter"}));
+    q->Delete();
+    QCOMPARE(Column(model, 1), (QStringList{"Adams", "Baker", "Carter"}));
+    q->Close();
     QCOMPARE(model.rowCount(), 0);
 }
 
