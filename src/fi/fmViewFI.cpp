@@ -60,6 +60,8 @@ const QString kNoPersonToDelete = QStringLiteral("There is no person to Delete."
 const QString kRecordNotAvailable = QStringLiteral("The record is not longer available");
 const QString kNotLinked = QStringLiteral("Person is not linked to the MNI.");
 const QString kAlreadyLinked = QStringLiteral("Person is already linked to a MNI record.");
+const QString kDiscardAfterFailedPost =
+    QStringLiteral("Your changes to this report could not be saved.\n\nClose the report and discard them?");
 const QString kReportTypeError = QStringLiteral("Report type error, please select report type.");
 const QString kInvalidSelection = QStringLiteral("Error, Invalid Selection.");
 const QString kReportLibrary = QStringLiteral("VEZized.dll");
@@ -1106,10 +1108,25 @@ void TfrmViewFI::done(int result) {
     FClosing = true;
     // An open Status editor hands its choice over first.
     PersonGrid(grdPersons)->CloseEditor();
-    const bool posted = PostPending();
+    bool posted = PostPending();
+    if (!posted) {
+        // The window stays open with the edits unless the user gives them up:
+        // a post that cannot succeed (the row is gone, the database is down)
+        // must not hold the window open for good.
+        if (UserPrompts().MessageDlg(kDiscardAfterFailedPost, TMsgDlgType::mtConfirmation, mbYesNo) ==
+            mrYes) {
+            TdtmFI& fi = *FContext.dtmFI;
+            for (TVhCustomDataSet* ds :
+                 std::initializer_list<TVhCustomDataSet*>{fi.tblFICom, fi.tblFiPer, fi.tblFI}) {
+                if (Editing(*ds))
+                    ds->Cancel();
+            }
+            posted = true;
+        }
+    }
     FClosing = false;
     if (!posted)
-        return; // the window stays open with the edits
+        return;
     TKorThemeForm::done(result);
 }
 

@@ -1187,18 +1187,32 @@ void TestViewFI::failedPostKeepsWindowOpen() {
     QTest::keyClicks(w->memComments, " More.");
     // Another workstation removes the comment row meanwhile: the post fails.
     Exec(false, "FI", "DELETE FROM FI_COM WHERE UNIQUEKEY = :K", {{"K", key}});
+    FPrompts->Answer(mrOk); // the error
+    FPrompts->Answer(mrNo); // keep the edits
     w->btnExit->click();
     QVERIFY(w->isVisible());
-    QCOMPARE(FPrompts->Records().size(), 1);
+    QCOMPARE(FPrompts->Records().size(), 2);
     QCOMPARE(FPrompts->Records().first().type, TMsgDlgType::mtError);
-    QVERIFY2(FPrompts->LastText().contains(QLatin1String("another user may have deleted it")),
-             qPrintable(FPrompts->LastText()));
+    QVERIFY2(FPrompts->Records().first().text.contains(QLatin1String("another user may have deleted it")),
+             qPrintable(FPrompts->Records().first().text));
+    QCOMPARE(FPrompts->Records().last().type, TMsgDlgType::mtConfirmation);
+    QVERIFY2(FPrompts->LastText().contains(QLatin1String("discard")), qPrintable(FPrompts->LastText()));
     QCOMPARE(w->memComments->toPlainText(), QStringLiteral("Kept. More."));
     QCOMPARE(Fi().tblFICom->State(), TVhDataSetState::Edit);
     QCOMPARE(Fi().tblFICom->FieldByName("COMMENTS").AsString(), QStringLiteral("Kept. More."));
-    // Closing again fails the same way: still open.
+    // Closing again fails the same way: still open while the edits are kept.
+    FPrompts->Answer(mrOk);
+    FPrompts->Answer(mrNo);
     w->close();
     QVERIFY(w->isVisible());
+    QCOMPARE(Fi().tblFICom->State(), TVhDataSetState::Edit);
+    // Given up: the edits are dropped (and their locks released) and the window closes.
+    FPrompts->Answer(mrOk);
+    FPrompts->Answer(mrYes);
+    w->btnExit->click();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Fi().tblFICom->State(), TVhDataSetState::Browse);
+    QCOMPARE(FPrompts->Unanswered(), 0);
 }
 
 void TestViewFI::newReportPostedOnClosing() {
