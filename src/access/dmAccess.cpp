@@ -1,6 +1,7 @@
 #include "access/dmAccess.h"
 
 #include "access/UserAccessHelper.h"
+#include "access/utSqlLoginFile.h"
 #include "config/VhConfigInfo.h"
 #include "config/utMemIniFile.h"
 #include "core/utErrors.h"
@@ -32,11 +33,6 @@ const char* const MsgPasswordExpired = "Your password has expired and must be ch
 const char* const MsgUnableToUpdatePassword = "Unable to update password.";
 const char* const CaptionInvalidLogin = "Invalid Login Attempt";
 const int InvalidLoginSeconds = 5;
-
-// The database login the constructor with a file name falls back to; the
-// installation can set its own in [UserAccess].
-const char* const DefaultSqlUser = "buknsqqpdx";
-const char* const DefaultSqlPassword = "brakw1ld";
 
 QString Trimmed(const QVariant& v) {
     return v.isNull() ? QString() : v.toString().trimmed();
@@ -205,25 +201,8 @@ void TdtmAccess::DataModuleCreate() {
     FCanViewJuvenileInfo = false;
     // 5. A database login from a file: handed to the driver beside the
     //    connection strings; integrated security is switched off.
-    if (FCreateOverride) {
-        TVhLoginCredentials login;
-        const TVhMemIniFile file = TVhMemIniFile::FromFile(FConfigFilename);
-        if (file.Loaded()) {
-            login.UserName = file.ReadString(QStringLiteral("SQL"), QStringLiteral("Username"));
-            login.Password = file.ReadString(QStringLiteral("SQL"), QStringLiteral("Password"));
-        }
-        if (login.UserName.isEmpty() || login.Password.isEmpty()) {
-            login.UserName =
-                VhConfigInfo->ReadString(QStringLiteral("UserAccess"), QStringLiteral("DefaultSqlUser"),
-                                         QString::fromLatin1(DefaultSqlUser));
-            login.Password =
-                VhConfigInfo->ReadString(QStringLiteral("UserAccess"), QStringLiteral("DefaultSqlPassword"),
-                                         QString::fromLatin1(DefaultSqlPassword));
-        }
-        VhConfigInfo->SetConnectionStringOverlay(QStringLiteral("Integrated Security="));
-        VhConfigInfo->SetLoginCredentials(login);
-        login.Clear();
-    }
+    if (FCreateOverride)
+        ApplySqlLoginFile(*VhConfigInfo, FConfigFilename);
     // 6. Settings.
     FAllowAllAgencyAccess = VhConfigInfo->AllowAllAgencyAccess();
     FUseWindowsAuthentication = VhConfigInfo->UseWindowsAuthentication();

@@ -1,6 +1,7 @@
 #include "access/dmMastCfg.h"
 
 #include "access/dmAccess.h"
+#include "access/utSqlLoginFile.h"
 #include "config/VhConfigInfo.h"
 #include "config/utMemIniFile.h"
 #include "core/utErrors.h"
@@ -21,12 +22,6 @@
 #include <QStringList>
 
 namespace {
-
-// The database login the alternative constructor falls back to, unless the
-// main configuration file names another ([UserAccess] DefaultSqlUser and
-// DefaultSqlPassword; the access module reads the same setting).
-const char* const DefaultSqlUser = "buknsqqpdx";
-const char* const DefaultSqlPassword = "brakw1ld";
 
 // Closes a data set on every exit of a scope, when asked to.
 class TCloseGuard {
@@ -86,25 +81,8 @@ void TdtmMastCfg::CreateComponents() {
     // A database login from a file (the alternative constructor) is set
     // before the connections look their strings up, so that the registry
     // look-up uses it as well.
-    if (FOverride) {
-        TVhLoginCredentials login;
-        const TVhMemIniFile file = TVhMemIniFile::FromFile(FConfigFilename);
-        if (file.Loaded()) {
-            login.UserName = file.ReadString(QStringLiteral("SQL"), QStringLiteral("Username"));
-            login.Password = file.ReadString(QStringLiteral("SQL"), QStringLiteral("Password"));
-        }
-        if (login.UserName.isEmpty() || login.Password.isEmpty()) {
-            login.UserName =
-                VhConfigInfo->ReadString(QStringLiteral("UserAccess"), QStringLiteral("DefaultSqlUser"),
-                                         QString::fromLatin1(DefaultSqlUser));
-            login.Password =
-                VhConfigInfo->ReadString(QStringLiteral("UserAccess"), QStringLiteral("DefaultSqlPassword"),
-                                         QString::fromLatin1(DefaultSqlPassword));
-        }
-        VhConfigInfo->SetConnectionStringOverlay(QStringLiteral("Integrated Security="));
-        VhConfigInfo->SetLoginCredentials(login);
-        login.Clear();
-    }
+    if (FOverride)
+        ApplySqlLoginFile(*VhConfigInfo, FConfigFilename);
 
     auto connection = [this](const char* name, const char* program) {
         auto* db = new TVhSQLDatabase(this);
