@@ -15,6 +15,7 @@
 // or the FI_TEST_PG_* variables of the tests, and works in a new database that
 // it drops again.
 
+#include "../bsBackends.h"
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
@@ -217,75 +218,12 @@ bool Run(const QString& label, const QString& connStr, int rows, int runs) {
     return true;
 }
 
-QString PostgresAdmin() {
-    const QString s = qEnvironmentVariable("FI_BENCH_PG");
-    if (!s.isEmpty())
-        return s;
-    if (qEnvironmentVariableIsEmpty("FI_TEST_PG_HOST"))
-        return QString();
-    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=postgres;User ID=%3")
-        .arg(qEnvironmentVariable("FI_TEST_PG_HOST"),
-             qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432")),
-             qEnvironmentVariable("FI_TEST_PG_USER", QStringLiteral("postgres")));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int rows = 100000;
-    int runs = 5;
-    QString backend = QStringLiteral("all");
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--rows"))
-            rows = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--backend"))
-            backend = args[i + 1];
-    }
-    bool ok = true;
-    try {
-        if (backend == QLatin1String("all") || backend == QLatin1String("sqlite")) {
-            QTemporaryDir dir;
-            ok = Run(QStringLiteral("SQLite"),
-                     QStringLiteral("Provider=SQLite;Data Source=%1/FI.db").arg(dir.path()), rows, runs) &&
-                 ok;
-        }
-        if (backend == QLatin1String("all") || backend == QLatin1String("postgres")) {
-            const QString admin = PostgresAdmin();
-            if (admin.isEmpty()) {
-                std::printf("\nPostgreSQL: skipped (set FI_BENCH_PG or FI_TEST_PG_HOST)\n");
-            } else {
-                const QString name = QStringLiteral("fi_bench_%1").arg(QCoreApplication::applicationPid());
-                {
-                    auto a = TVhConnection::Open(admin);
-                    a->ExecNative(QStringLiteral("CREATE DATABASE %1").arg(name));
-                }
-                QString conn = admin;
-                conn.replace(QRegularExpression(QStringLiteral("Database=[^;]*"),
-                                                QRegularExpression::CaseInsensitiveOption),
-                             QStringLiteral("Database=") + name);
-                {
-                    auto c = TVhConnection::Open(conn);
-                    c->ExecNative(QStringLiteral("CREATE SCHEMA fi"));
-                }
-                conn += QStringLiteral(";Initial Catalog=FI");
-                try {
-                    ok = Run(QStringLiteral("PostgreSQL"), conn, rows, runs) && ok;
-                } catch (...) {
-                    auto a = TVhConnection::Open(admin);
-                    a->ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-                    throw;
-                }
-                auto a = TVhConnection::Open(admin);
-                a->ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-            }
-        }
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
-        return 2;
-    }
-    return ok ? 0 : 1;
+    const TBenchArgs a = ReadBenchArgs(app.arguments(), "--rows", 100000);
+    return RunOnBackends(
+        a.backend, {QStringLiteral("FI"), QStringLiteral("FI"), true},
+        [&](const QString& name, const QString& conn) { return Run(name, conn, a.count, a.runs); });
 }

@@ -18,6 +18,7 @@
 // or the FI_TEST_PG_* variables of the tests, and works in a new database that
 // it drops again.
 
+#include "../bsBackends.h"
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
 #include "db/VhMSAccess.h"
@@ -138,77 +139,12 @@ bool Run(const QString& label, const QString& connStr, int n, int runs) {
     return ok;
 }
 
-QString PostgresAdmin() {
-    const QString s = qEnvironmentVariable("FI_BENCH_PG");
-    if (!s.isEmpty())
-        return s;
-    if (qEnvironmentVariableIsEmpty("FI_TEST_PG_HOST"))
-        return QString();
-    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=postgres;User ID=%3")
-        .arg(qEnvironmentVariable("FI_TEST_PG_HOST"),
-             qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432")),
-             qEnvironmentVariable("FI_TEST_PG_USER", QStringLiteral("postgres")));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int iterations = 2000;
-    int runs = 5;
-    QString backend = QStringLiteral("all");
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--iterations"))
-            iterations = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--backend"))
-            backend = args[i + 1];
-    }
-    bool ok = true;
-    try {
-        if (backend == QLatin1String("all") || backend == QLatin1String("sqlite")) {
-            QTemporaryDir dir;
-            auto create = TVhConnection::Open(
-                QStringLiteral("Provider=SQLite;Data Source=%1/FI.db").arg(dir.path()), -1, true);
-            create.reset();
-            ok = Run(QStringLiteral("SQLite"),
-                     QStringLiteral("Provider=SQLite;Data Source=%1/FI.db").arg(dir.path()), iterations,
-                     runs) &&
-                 ok;
-        }
-        if (backend == QLatin1String("all") || backend == QLatin1String("postgres")) {
-            const QString admin = PostgresAdmin();
-            if (admin.isEmpty()) {
-                std::printf("\nPostgreSQL: skipped (set FI_BENCH_PG or FI_TEST_PG_HOST)\n");
-            } else {
-                const QString name =
-                    QStringLiteral("fi_bench_locks_%1").arg(QCoreApplication::applicationPid());
-                auto dropDatabase = [&] {
-                    auto a = TVhConnection::Open(admin);
-                    a->ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-                };
-                {
-                    auto a = TVhConnection::Open(admin);
-                    a->ExecNative(QStringLiteral("CREATE DATABASE %1").arg(name));
-                }
-                QString conn = admin;
-                conn.replace(QRegularExpression(QStringLiteral("Database=[^;]*"),
-                                                QRegularExpression::CaseInsensitiveOption),
-                             QStringLiteral("Database=") + name);
-                try {
-                    ok = Run(QStringLiteral("PostgreSQL"), conn, iterations, runs) && ok;
-                } catch (...) {
-                    dropDatabase();
-                    throw;
-                }
-                dropDatabase();
-            }
-        }
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
-        return 2;
-    }
-    return ok ? 0 : 1;
+    const TBenchArgs a = ReadBenchArgs(app.arguments(), "--iterations", 2000);
+    return RunOnBackends(
+        a.backend, {QStringLiteral("FI"), QString(), false},
+        [&](const QString& name, const QString& conn) { return Run(name, conn, a.count, a.runs); });
 }

@@ -18,6 +18,7 @@
 // connection string of a maintenance database) or the FI_TEST_PG_* variables
 // of the tests, and works in a new database that it drops again.
 
+#include "../bsBackends.h"
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
@@ -136,72 +137,14 @@ void Run(const QString& label, const QString& connStr, int count, int runs) {
                 qPrintable(last));
 }
 
-QString PostgresAdmin() {
-    const QString s = qEnvironmentVariable("FI_BENCH_PG");
-    if (!s.isEmpty())
-        return s;
-    if (qEnvironmentVariableIsEmpty("FI_TEST_PG_HOST"))
-        return QString();
-    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=postgres;User ID=%3")
-        .arg(qEnvironmentVariable("FI_TEST_PG_HOST"),
-             qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432")),
-             qEnvironmentVariable("FI_TEST_PG_USER", QStringLiteral("postgres")));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int count = 2000;
-    int runs = 5;
-    QString backend = QStringLiteral("all");
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--count"))
-            count = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--backend"))
-            backend = args[i + 1];
-    }
-    try {
-        if (backend == QLatin1String("all") || backend == QLatin1String("sqlite")) {
-            QTemporaryDir dir;
-            Run(QStringLiteral("SQLite"),
-                QStringLiteral("Provider=SQLite;Data Source=%1/CFG.db").arg(dir.path()), count, runs);
-        }
-        if (backend == QLatin1String("all") || backend == QLatin1String("postgres")) {
-            const QString admin = PostgresAdmin();
-            if (admin.isEmpty()) {
-                std::printf("\nPostgreSQL: skipped (set FI_BENCH_PG or FI_TEST_PG_HOST)\n");
-            } else {
-                const QString name =
-                    QStringLiteral("fi_bench_numbers_%1").arg(QCoreApplication::applicationPid());
-                {
-                    auto a = TVhConnection::Open(admin);
-                    a->ExecNative(QStringLiteral("CREATE DATABASE %1").arg(name));
-                }
-                QString conn = admin;
-                conn.replace(QRegularExpression(QStringLiteral("Database=[^;]*"),
-                                                QRegularExpression::CaseInsensitiveOption),
-                             QStringLiteral("Database=") + name);
-                conn += QStringLiteral(";Initial Catalog=CFG");
-                auto drop = [&] {
-                    auto a = TVhConnection::Open(admin);
-                    a->ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-                };
-                try {
-                    Run(QStringLiteral("PostgreSQL"), conn, count, runs);
-                } catch (...) {
-                    drop();
-                    throw;
-                }
-                drop();
-            }
-        }
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    const TBenchArgs a = ReadBenchArgs(app.arguments(), "--count", 2000);
+    return RunOnBackends(a.backend, {QStringLiteral("CFG"), QStringLiteral("CFG"), false},
+                         [&](const QString& name, const QString& conn) {
+                             Run(name, conn, a.count, a.runs);
+                             return true;
+                         });
 }
