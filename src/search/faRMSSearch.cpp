@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -26,18 +27,6 @@ bool IsFullTextConditionError(const EDatabaseError& e) {
     const QString code = e.NativeCode().trimmed();
     return code == QLatin1String("7630") || code == QLatin1String("7632") || code == QLatin1String("7645");
 }
-
-// Keeps a counter raised for the life of the guard.
-class TCountGuard {
-public:
-    explicit TCountGuard(int& count) : FCount(count) { ++FCount; }
-    ~TCountGuard() { --FCount; }
-    TCountGuard(const TCountGuard&) = delete;
-    TCountGuard& operator=(const TCountGuard&) = delete;
-
-private:
-    int& FCount;
-};
 
 } // namespace
 
@@ -115,7 +104,7 @@ TfraRMSSearch::TfraRMSSearch(QWidget* parent) : QFrame(parent), FFilterList(std:
 
     // The advanced page: tab hidden until the mode is on, always last.
     {
-        TCountGuard guard(FSettingPage);
+        const QScopedValueRollback<int> guard(FSettingPage, FSettingPage + 1);
         pcSearch->addTab(tsAdvancedSearch, QStringLiteral("Advanced (&9)"));
         pcSearch->setTabVisible(pcSearch->indexOf(tsAdvancedSearch), false);
     }
@@ -160,7 +149,7 @@ QWidget* TfraRMSSearch::ActivePage() const {
 }
 
 void TfraRMSSearch::SetActivePageIndex(int index) {
-    TCountGuard guard(FSettingPage);
+    const QScopedValueRollback<int> guard(FSettingPage, FSettingPage + 1);
     pcSearch->setCurrentIndex(index);
 }
 
@@ -188,12 +177,12 @@ int TfraRMSSearch::TabIndexOf(const QWidget* page) const {
 }
 
 int TfraRMSSearch::AddSearchPage(QWidget* page, const QString& caption) {
-    TCountGuard guard(FSettingPage);
+    const QScopedValueRollback<int> guard(FSettingPage, FSettingPage + 1);
     return pcSearch->insertTab(pcSearch->indexOf(tsAdvancedSearch), page, caption);
 }
 
 void TfraRMSSearch::MovePageToEnd(QWidget* page) {
-    TCountGuard guard(FSettingPage);
+    const QScopedValueRollback<int> guard(FSettingPage, FSettingPage + 1);
     QWidget* current = pcSearch->currentWidget();
     const int index = pcSearch->indexOf(page);
     if (index < 0)
@@ -208,7 +197,7 @@ void TfraRMSSearch::MovePageToEnd(QWidget* page) {
 }
 
 void TfraRMSSearch::SetPageTabVisible(QWidget* page, bool visible) {
-    TCountGuard guard(FSettingPage);
+    const QScopedValueRollback<int> guard(FSettingPage, FSettingPage + 1);
     pcSearch->setTabVisible(pcSearch->indexOf(page), visible);
 }
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -59,17 +60,6 @@ public:
             edit->setMaxLength(SearchNameLength);
         return editor;
     }
-};
-
-class TCountGuard {
-public:
-    explicit TCountGuard(int& count) : FCount(count) { ++FCount; }
-    ~TCountGuard() { --FCount; }
-    TCountGuard(const TCountGuard&) = delete;
-    TCountGuard& operator=(const TCountGuard&) = delete;
-
-private:
-    int& FCount;
 };
 
 } // namespace
@@ -130,9 +120,11 @@ TfraSavedSearches::TfraSavedSearches(TFIContext& ctx, QWidget* parent) : QFrame(
     pmSavedSearches->setDefaultAction(miOpen);
     miDelete = pmSavedSearches->addAction(QStringLiteral("Delete"), this, &TfraSavedSearches::DeleteSelected);
     miDelete->setObjectName(QStringLiteral("miDelete"));
-    miRename = pmSavedSearches->addAction(QStringLiteral("Rename..."), this, &TfraSavedSearches::RenameSelected);
+    miRename =
+        pmSavedSearches->addAction(QStringLiteral("Rename..."), this, &TfraSavedSearches::RenameSelected);
     miRename->setObjectName(QStringLiteral("miRename"));
-    miRefresh = pmSavedSearches->addAction(QStringLiteral("Refresh"), this, &TfraSavedSearches::RefreshSavedList);
+    miRefresh =
+        pmSavedSearches->addAction(QStringLiteral("Refresh"), this, &TfraSavedSearches::RefreshSavedList);
     miRefresh->setObjectName(QStringLiteral("miRefresh"));
     connect(lvSavedSearches, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmSavedSearches->popup(lvSavedSearches->viewport()->mapToGlobal(pos));
@@ -160,8 +152,8 @@ TfraSavedSearches::TfraSavedSearches(TFIContext& ctx, QWidget* parent) : QFrame(
     connect(FMakeVisibleTimer, &QTimer::timeout, this, &TfraSavedSearches::MakeVisibleTimerTimer);
     SetUseWindowsFontsAndColors(false);
     // 3. The program's file name (no list yet: the connection comes next).
-    FProgramName = SavedSearchProgramName(ctx.ProgramPath().isEmpty() ? QCoreApplication::applicationFilePath()
-                                                                       : ctx.ProgramPath());
+    FProgramName = SavedSearchProgramName(
+        ctx.ProgramPath().isEmpty() ? QCoreApplication::applicationFilePath() : ctx.ProgramPath());
     // 4. Office workstation: the access module's connection, and the list of
     //    whoever signs in.
     VhConfigInfo = new TVhConfigInfo(this, ctx.ProgramPath());
@@ -257,7 +249,8 @@ void TfraSavedSearches::UpdateMenuItemCaption() {
 }
 
 QString TfraSavedSearches::DuplicateNameMessage() {
-    return QStringLiteral("A search with the name you specified already exists.\r\nSpecify a different search name.");
+    return QStringLiteral(
+        "A search with the name you specified already exists.\r\nSpecify a different search name.");
 }
 
 // ---------------------------------------------------------------------------
@@ -282,7 +275,7 @@ QListWidgetItem* TfraSavedSearches::FindEntry(const QString& name) const {
 }
 
 void TfraSavedSearches::ReadEntries(bool select, int selectIndex) {
-    TCountGuard loading(FLoading);
+    const QScopedValueRollback<int> loading(FLoading, FLoading + 1);
     FHintWindow->hide();
     lvSavedSearches->clear(); // the entries free their searches
     TVhMSQuery& q = *qrySavedSearches;
@@ -306,7 +299,8 @@ void TfraSavedSearches::ReadEntries(bool select, int selectIndex) {
     if (!select || count == 0)
         return;
     // The entry at that position, else the last one.
-    QListWidgetItem* item = lvSavedSearches->item(selectIndex >= 0 && selectIndex < count ? selectIndex : count - 1);
+    QListWidgetItem* item =
+        lvSavedSearches->item(selectIndex >= 0 && selectIndex < count ? selectIndex : count - 1);
     lvSavedSearches->setCurrentItem(item);
     lvSavedSearches->scrollToItem(item);
 }
@@ -329,7 +323,7 @@ void TfraSavedSearches::SaveSearch(const QString& ASearchState, const QString& A
     auto* item = new TSavedSearchItem(name, search);
     item->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     {
-        TCountGuard loading(FLoading);
+        const QScopedValueRollback<int> loading(FLoading, FLoading + 1);
         lvSavedSearches->addItem(item);
     }
     TVhMSQuery& q = *qrySavedSearches;
@@ -345,7 +339,7 @@ void TfraSavedSearches::SaveSearch(const QString& ASearchState, const QString& A
     } catch (...) {
         if (q.Active() && q.State() != TVhDataSetState::Browse)
             q.Cancel();
-        TCountGuard loading(FLoading);
+        const QScopedValueRollback<int> loading(FLoading, FLoading + 1);
         delete item;
         throw;
     }
@@ -384,7 +378,7 @@ void TfraSavedSearches::DeleteSelected() {
     TVhMSQuery& q = *qrySavedSearches;
     if (q.Locate(QStringLiteral("UniqueKey"), key))
         q.Delete();
-    TCountGuard loading(FLoading);
+    const QScopedValueRollback<int> loading(FLoading, FLoading + 1);
     delete item;
 }
 
@@ -396,7 +390,7 @@ void TfraSavedSearches::EntryEdited(QListWidgetItem* changed) {
     if (name == item->CommittedName)
         return;
     auto restore = [&] {
-        TCountGuard loading(FLoading);
+        const QScopedValueRollback<int> loading(FLoading, FLoading + 1);
         item->setText(item->CommittedName);
     };
     if (name.trimmed().isEmpty()) {
@@ -466,7 +460,8 @@ bool TfraSavedSearches::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    if (watched == lvSavedSearches && (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusOut))
+    if (watched == lvSavedSearches &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusOut))
         FHintWindow->hide();
     return QFrame::eventFilter(watched, event);
 }
