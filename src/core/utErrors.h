@@ -5,8 +5,8 @@
 // are raised as exceptions and shown by the program's error display; expected
 // conditions are shown in message boxes by the code that meets them.
 
-#include <QByteArray>
 #include <QString>
+#include <QByteArray>
 #include <exception>
 
 class Exception : public std::exception {
@@ -49,17 +49,6 @@ public:
 
 private:
     QString FNativeCode;
-};
-
-// The configured database cannot be reached: a connection string without a
-// usable provider or database, a driver that is not installed, a database
-// file that is missing, a server that refuses the connection.  The
-// installation has to be put right; the message says what is wrong and no
-// crash report is written.
-class EDatabaseConnectError : public EDatabaseError {
-public:
-    using EDatabaseError::EDatabaseError;
-    bool IsExpected() const override { return true; }
 };
 
 // An operation stopped on purpose after the user was told why (a rule that

@@ -64,11 +64,11 @@ QString TVhConnectionString::Masked(const QString& text) {
 
 TVhBackend BackendFromConnectionString(const QString& connStr) {
     if (connStr.trimmed().isEmpty())
-        throw EDatabaseConnectError(QStringLiteral("The connection string is empty."));
+        throw EDatabaseError(QStringLiteral("The connection string is empty."));
     const TVhConnectionString cs(connStr);
     const QString provider = cs.Value(QStringLiteral("Provider")).trimmed();
     if (provider.isEmpty())
-        throw EDatabaseConnectError(QStringLiteral("The connection string names no Provider."));
+        throw EDatabaseError(QStringLiteral("The connection string names no Provider."));
     const QString p = provider.toUpper();
     if (p == QLatin1String("SQLITE") || p == QLatin1String("SQLITE3"))
         return TVhBackend::SQLite;
@@ -78,8 +78,7 @@ TVhBackend BackendFromConnectionString(const QString& connStr) {
         p.startsWith(QLatin1String("MSOLEDBSQL")) || p == QLatin1String("SQL SERVER") ||
         p == QLatin1String("SQLSERVER") || p == QLatin1String("FREETDS"))
         return TVhBackend::SQLServer;
-    throw EDatabaseConnectError(
-        QStringLiteral("Unknown database provider '%1' in the connection string.").arg(provider));
+    throw EDatabaseError(QStringLiteral("Unknown database provider '%1' in the connection string.").arg(provider));
 }
 
 // --- SQL Server over ODBC -------------------------------------------------------
@@ -114,7 +113,7 @@ QAtomicInt g_connectionCounter;
     const QString detail = e.text().trimmed();
     if (!detail.isEmpty())
         msg += QLatin1Char('\n') + TVhConnectionString::Masked(detail);
-    throw EDatabaseConnectError(msg, e.nativeErrorCode());
+    throw EDatabaseError(msg, e.nativeErrorCode());
 }
 
 QString findDatabaseFile(const QString& folder, const QString& name) {
@@ -138,19 +137,16 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
     c->FConnectionName = QStringLiteral("vh_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1) + 1);
     QSqlDatabase db = QSqlDatabase::addDatabase(c->FDialect->DriverName(), c->FConnectionName);
     if (!db.isValid())
-        throw EDatabaseConnectError(
-            QStringLiteral("The database driver %1 is not installed.").arg(c->FDialect->DriverName()));
+        throw EDatabaseError(QStringLiteral("The database driver %1 is not installed.").arg(c->FDialect->DriverName()));
 
     switch (backend) {
     case TVhBackend::SQLite: {
         const QString file = cs.FirstValue({"Data Source", "Database"});
         if (file.isEmpty())
-            throw EDatabaseConnectError(
-                QStringLiteral("The connection string names no database file (Data Source)."));
+            throw EDatabaseError(QStringLiteral("The connection string names no database file (Data Source)."));
         const QFileInfo fi(file);
         if (!create && !fi.exists())
-            throw EDatabaseConnectError(
-                QStringLiteral("Cannot connect to %1: the database file does not exist.").arg(file));
+            throw EDatabaseError(QStringLiteral("Cannot connect to %1: the database file does not exist.").arg(file));
         c->FSqliteFolder = fi.absolutePath();
         c->FDatabaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
         if (c->FDatabaseName.isEmpty())
@@ -198,8 +194,7 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
     case TVhBackend::SQLServer: {
         db.setDatabaseName(BuildOdbcConnectionString(cs));
         const bool integrated = !cs.Value(QStringLiteral("Integrated Security")).isEmpty() ||
-                                cs.Value(QStringLiteral("Trusted_Connection"))
-                                        .compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+                                cs.Value(QStringLiteral("Trusted_Connection")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
         if (login.IsSet()) {
             db.setUserName(login.UserName);
             db.setPassword(login.Password);
@@ -227,9 +222,7 @@ TVhConnection::~TVhConnection() {
     QSqlDatabase::removeDatabase(FConnectionName);
 }
 
-QSqlDatabase TVhConnection::Database() const {
-    return QSqlDatabase::database(FConnectionName, false);
-}
+QSqlDatabase TVhConnection::Database() const { return QSqlDatabase::database(FConnectionName, false); }
 
 QString TVhConnection::Description() const {
     return QStringLiteral("the %1 database %2").arg(BackendName(Backend()), FDatabaseName);
@@ -243,20 +236,17 @@ void TVhConnection::EnsureDatabaseAvailable(const QString& databaseName) {
         return;
     const QString file = findDatabaseFile(FSqliteFolder, name);
     if (file.isEmpty())
-        throw EDatabaseError(QStringLiteral("The database %1 is not available (no file %1.db in %2).")
-                                 .arg(name, FSqliteFolder));
+        throw EDatabaseError(QStringLiteral("The database %1 is not available (no file %1.db in %2).").arg(name, FSqliteFolder));
     QSqlQuery q(Database());
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + FDialect->QuoteIdentifier(name));
     q.addBindValue(file);
     if (!q.exec())
-        throw EDatabaseError(
-            QStringLiteral("Cannot attach the database %1: %2").arg(name, q.lastError().text()),
-            q.lastError().nativeErrorCode());
+        throw EDatabaseError(QStringLiteral("Cannot attach the database %1: %2").arg(name, q.lastError().text()),
+                             q.lastError().nativeErrorCode());
     FAttached << name;
 }
 
-QSqlQuery TVhConnection::Prepare(const QString& sql, const QVariantMap& params,
-                                 const QVariantList& positional) {
+QSqlQuery TVhConnection::Prepare(const QString& sql, const QVariantMap& params, const QVariantList& positional) {
     const TVhTranslatedSql t = FDialect->Translate(sql, FDatabaseName);
     for (const QString& dbName : t.databases)
         EnsureDatabaseAvailable(dbName);
@@ -312,8 +302,7 @@ QSqlQuery TVhConnection::Exec(const QString& sql, const QVariantMap& params, con
     return q;
 }
 
-QVariant TVhConnection::ExecScalar(const QString& sql, const QVariantMap& params,
-                                   const QVariantList& positional) {
+QVariant TVhConnection::ExecScalar(const QString& sql, const QVariantMap& params, const QVariantList& positional) {
     QSqlQuery q = Exec(sql, params, positional);
     if (q.next())
         return q.value(0);
@@ -328,16 +317,12 @@ void TVhConnection::ExecNative(const QString& sql) {
 
 void TVhConnection::BeginTransaction() {
     if (!Database().transaction())
-        throw EDatabaseError(
-            QStringLiteral("Cannot start a transaction: %1").arg(Database().lastError().text()));
+        throw EDatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(Database().lastError().text()));
 }
 
 void TVhConnection::Commit() {
     if (!Database().commit())
-        throw EDatabaseError(
-            QStringLiteral("Cannot commit the transaction: %1").arg(Database().lastError().text()));
+        throw EDatabaseError(QStringLiteral("Cannot commit the transaction: %1").arg(Database().lastError().text()));
 }
 
-void TVhConnection::Rollback() {
-    Database().rollback();
-}
+void TVhConnection::Rollback() { Database().rollback(); }
