@@ -7,6 +7,7 @@
 #include "app/VhHtmlHelp.h"
 #include "app/fmMobileConfig.h"
 #include "app/fmSplash.h"
+#include "app/uiIcons.h"
 #include "app/uiLogo.h"
 #include "app/utCrashReport.h"
 #include "config/VhConfigInfo.h"
@@ -329,11 +330,11 @@ void TfrmMainFI::CreateActions() {
     connect(actExit, &QAction::triggered, this, &QWidget::close);
     addAction(actExit);
 
-    actOpen->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    actNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    actDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    actFind->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    actExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    actOpen->setIcon(VhStandardIcon(QStyle::SP_FileDialogContentsView, this));
+    actNew->setIcon(VhStandardIcon(QStyle::SP_FileIcon, this));
+    actDelete->setIcon(VhStandardIcon(QStyle::SP_TrashIcon, this));
+    actFind->setIcon(VhStandardIcon(QStyle::SP_FileDialogDetailedView, this));
+    actExit->setIcon(VhStandardIcon(QStyle::SP_DialogCloseButton, this));
 }
 
 void TfrmMainFI::CreateMenus() {

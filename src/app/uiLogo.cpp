@@ -1,5 +1,7 @@
 #include "app/uiLogo.h"
 
+#include "app/uiIcons.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
@@ -99,8 +101,5 @@ QPixmap VhBadge(int size) {
 }
 
 QIcon VhProgramIcon() {
-    QIcon icon;
-    for (int s : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(VhBadge(s));
-    return icon;
+    return VhDrawnIcon(QStringLiteral("VhBadge"), {16, 24, 32, 48, 64, 128}, &VhBadge);
 }

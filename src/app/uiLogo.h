@@ -17,5 +17,5 @@ inline constexpr int kVhBlueBlue = 187;
 QPixmap VhProductLogo(const QSize& size);
 // The badge alone on a transparent square.
 QPixmap VhBadge(int size);
-// The program icon (the badge at several sizes).
+// The program icon (the badge at several sizes, each drawn when first shown).
 QIcon VhProgramIcon();

@@ -1,6 +1,7 @@
 #include "search/faSavedSearches.h"
 
 #include "access/dmAccess.h"
+#include "app/uiIcons.h"
 #include "config/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "core/utUserPrompts.h"
@@ -285,7 +286,7 @@ void TfraSavedSearches::ReadEntries(bool select, int selectIndex) {
     q.ParamByName(QStringLiteral("ProgramName")).SetAsString(FProgramName);
     q.ParamByName(QStringLiteral("PerNo")).SetAsString(FPerNo);
     q.Open();
-    const QIcon icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    const QIcon icon = VhStandardIcon(QStyle::SP_FileDialogDetailedView, this);
     for (q.First(); !q.Eof(); q.Next()) {
         auto* item = new TSavedSearchItem(
             q.FieldByName(QStringLiteral("SearchName")).AsString(),
@@ -321,7 +322,7 @@ void TfraSavedSearches::SaveSearch(const QString& ASearchState, const QString& A
     const QString name = NextSavedSearchName(SearchNames());
     auto* search = new TVhSavedSearch(ASearchState, ASearchSummary);
     auto* item = new TSavedSearchItem(name, search);
-    item->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    item->setIcon(VhStandardIcon(QStyle::SP_FileDialogDetailedView, this));
     {
         const QScopedValueRollback<int> loading(FLoading, FLoading + 1);
         lvSavedSearches->addItem(item);
