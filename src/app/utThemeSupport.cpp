@@ -33,11 +33,16 @@ bool IsCompoundControl(const QWidget* w) {
            qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QCalendarWidget*>(w);
 }
 
-// The calendar pop-up of a date edit, created if the edit uses one.
+const char* const CalendarWatchedProperty = "korCalendarWatched";
+const char* const CalendarPopupProperty = "korCalendarPopup";
+
+// The calendar pop-up of a date edit if the edit uses one and it has been
+// made.  Qt makes it when it is first opened (or asked for): a form full of
+// date edits costs nothing until one is used.
 QCalendarWidget* PopupCalendarOf(QDateTimeEdit* edit) {
     if (!edit->calendarPopup())
         return nullptr;
-    return edit->calendarWidget();
+    return edit->findChild<QCalendarWidget*>();
 }
 
 struct TFontToAdjust {
@@ -210,12 +215,21 @@ void TKorTheme::HookRecordViewControls(QObject* component) {
     }
 }
 
+void TKorTheme::PrepareCalendar(QCalendarWidget* calendar, const QWidget* edit) {
+    FixCalendarColors(calendar);
+    if (!calendar->testAttribute(Qt::WA_SetFont))
+        calendar->setFont(edit->font());
+}
+
 void TKorTheme::HookWidget(QWidget* widget) {
     if (auto* edit = qobject_cast<QDateTimeEdit*>(widget)) {
         if (QCalendarWidget* cal = PopupCalendarOf(edit)) {
-            FixCalendarColors(cal);
-            if (!cal->testAttribute(Qt::WA_SetFont))
-                cal->setFont(edit->font());
+            PrepareCalendar(cal, edit);
+        } else if (!edit->property(CalendarWatchedProperty).toBool()) {
+            // Not made yet: its pop-up window is watched from its creation
+            // and the calendar is prepared when the window first shows.
+            edit->setProperty(CalendarWatchedProperty, true);
+            edit->installEventFilter(this);
         }
     }
     if (IsCompoundControl(widget))
@@ -243,6 +257,16 @@ void TKorTheme::ThemeChange() {
 
 bool TKorTheme::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The calendar pop-up of a watched date edit being made.
+        if (watched != FForm && watched->property(CalendarWatchedProperty).toBool()) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child && child->isWidgetType() && !child->property(CalendarPopupProperty).toBool()) {
+                child->setProperty(CalendarPopupProperty, true);
+                child->installEventFilter(this);
+            }
+        }
+        break;
     case QEvent::ChildPolished: {
         // A control created after the form (by code, or by a record view):
         // its date edits get readable calendars.
@@ -256,6 +280,12 @@ bool TKorTheme::eventFilter(QObject* watched, QEvent* event) {
             AfterConstruction();
         break;
     case QEvent::Show:
+        if (watched != FForm && watched->property(CalendarPopupProperty).toBool()) {
+            auto* edit = qobject_cast<QDateTimeEdit*>(watched->parent());
+            auto* cal = watched->findChild<QCalendarWidget*>();
+            if (edit && cal)
+                PrepareCalendar(cal, edit);
+        }
         if (watched == FForm) {
             if (auto* mw = qobject_cast<QMainWindow*>(FForm))
                 RefreshMenu(qobject_cast<QMenuBar*>(mw->menuWidget()));

@@ -57,6 +57,8 @@ public:
 
     // A white month background becomes the scheme's base colour and white
     // title text the scheme's highlighted-text colour; other colours stay.
+    // (For a date edit: its calendar pop-up, if it has been made; a pop-up
+    // made later is fixed when it first shows.)
     static void FixCalendarColors(QCalendarWidget* calendar);
     static void FixCalendarColors(QDateTimeEdit* edit);
 
@@ -78,6 +80,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Readable colours and the edit's font (unless it has its own) for the
+    // calendar pop-up of `edit`.
+    static void PrepareCalendar(QCalendarWidget* calendar, const QWidget* edit);
     void HookWidget(QWidget* widget);
     void WatchContainer(QWidget* widget);
 

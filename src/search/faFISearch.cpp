@@ -13,7 +13,6 @@
 #include "search/utFilter.h"
 #include "search/utPrefixRangeFilter.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -241,9 +240,7 @@ void TfraFISearch::CreatePages() {
     for (TVhDateEdit* date : {dtpDateFrom, dtpDateTo}) {
         connect(date, &QDateEdit::editingFinished, this, &TfraFISearch::ReadDates);
         // The calendar closes after a day is chosen; the dates are read then.
-        connect(date->calendarWidget(), &QCalendarWidget::clicked, this,
-                [this] { QTimer::singleShot(0, this, &TfraFISearch::ReadDates); });
-        connect(date->calendarWidget(), &QCalendarWidget::activated, this,
+        connect(date, &TVhDateEdit::CalendarDayChosen, this,
                 [this] { QTimer::singleShot(0, this, &TfraFISearch::ReadDates); });
     }
 }

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QCalendarWidget>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -92,6 +94,27 @@ void TVhDateEdit::ExpandTwoDigitYear() {
             return;
         }
     }
+}
+
+bool TVhDateEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ChildAdded && !FCalendarConnected) {
+        // Widgets made after construction: the calendar pop-up among them.
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child && child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QDateEdit::event(event);
+}
+
+bool TVhDateEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && !FCalendarConnected && watched->parent() == this) {
+        if (auto* cal = watched->findChild<QCalendarWidget*>()) {
+            FCalendarConnected = true;
+            connect(cal, &QCalendarWidget::clicked, this, &TVhDateEdit::CalendarDayChosen);
+            connect(cal, &QCalendarWidget::activated, this, &TVhDateEdit::CalendarDayChosen);
+        }
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 void TVhDateEdit::focusOutEvent(QFocusEvent* event) {

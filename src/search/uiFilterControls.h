@@ -48,14 +48,21 @@ public:
 signals:
     // The edit was emptied or got a date.
     void EmptyChanged(bool empty);
+    // A day was clicked or activated in the calendar pop-up.
+    void CalendarDayChosen();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool FWasEmpty = true;
+    // The calendar pop-up is made by Qt when first opened; its window is
+    // watched from its creation and its calendar connected when it shows.
+    bool FCalendarConnected = false;
     int FTwoDigitYearStart = 1930;
     void StartFromToday();
     void ExpandTwoDigitYear();

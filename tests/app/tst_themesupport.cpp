@@ -100,6 +100,7 @@ private slots:
     void mainWindowIsThemedToo();
     void calendarColours();
     void calendarsFollowTheColourScheme();
+    void calendarMadeLaterIsPreparedWhenItShows();
     void dateEditAddedLaterIsFixed();
     void startupFormOwnsItsTaskbarButton();
 
@@ -284,6 +285,39 @@ void TestThemeSupport::calendarsFollowTheColourScheme() {
     ChangeColourScheme(scheme);
     QCOMPARE(edit->calendarWidget()->palette().color(QPalette::Base), QColor(10, 20, 30));
     QCOMPARE(edit->calendarWidget()->palette().color(QPalette::Text), QColor(200, 0, 0));
+}
+
+void TestThemeSupport::calendarMadeLaterIsPreparedWhenItShows() {
+    QPalette scheme = QApplication::palette();
+    scheme.setColor(QPalette::Base, QColor(30, 30, 30));
+    ChangeColourScheme(scheme);
+
+    TKorThemeForm form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* edit = new QDateEdit(&form);
+    edit->setCalendarPopup(true);
+    QFont own = edit->font();
+    own.setPointSizeF(own.pointSizeF() + 3); // larger than the form's: carried to the pop-up
+    edit->setFont(own);
+    layout->addWidget(edit);
+    form.show();
+    // The theme makes no calendar: a form of date edits costs nothing until one opens.
+    QVERIFY(!edit->findChild<QCalendarWidget*>());
+
+    // Made when it is opened (here with a white month background of its own)
+    // and prepared before it shows.
+    QCalendarWidget* cal = edit->calendarWidget();
+    QPalette pal = cal->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, QColor(200, 0, 0));
+    cal->setPalette(pal);
+    QCOMPARE(cal->palette().color(QPalette::Base), QColor(Qt::white));
+    cal->window()->show();
+    QCOMPARE(cal->palette().color(QPalette::Base), QColor(30, 30, 30));
+    QCOMPARE(cal->palette().color(QPalette::Text), QColor(200, 0, 0));
+    QCOMPARE(cal->font().family(), edit->font().family());
+    QCOMPARE(cal->font().pointSizeF(), edit->font().pointSizeF());
+    cal->window()->hide();
 }
 
 void TestThemeSupport::dateEditAddedLaterIsFixed() {

@@ -6,11 +6,13 @@
 #include "db/VhDialect.h"
 #include "search/uiFilterControls.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -40,6 +42,7 @@ private slots:
     void checkBoxes();
     void dateEditEmptyState();
     void dateEditTyping();
+    void dateEditCalendarDay();
     void dateEditTwoDigitYears_data();
     void dateEditTwoDigitYears();
     void dateRangeThroughEdits();
@@ -186,6 +189,32 @@ void TestFilterControls::dateEditEmptyState() {
     edit.SetDate(QDate(2021, 1, 1));
     edit.SetDate(QDate());
     QVERIFY(edit.IsEmpty());
+}
+
+void TestFilterControls::dateEditCalendarDay() {
+    TVhDateEdit edit;
+    edit.resize(140, edit.sizeHint().height());
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    // The pop-up calendar is made when it is first opened, not with the edit.
+    QVERIFY(!edit.findChild<QCalendarWidget*>());
+    QSignalSpy chosen(&edit, &TVhDateEdit::CalendarDayChosen);
+
+    // A click on the button at the right opens it (on today's month).
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 6, edit.height() / 2));
+    auto* cal = edit.findChild<QCalendarWidget*>();
+    QVERIFY(cal);
+    QVERIFY(cal->isVisible());
+    QCOMPARE(chosen.count(), 0);
+
+    // A click on a day of the month view picks it.
+    auto* view = cal->findChild<QTableView*>();
+    QVERIFY(view);
+    const QModelIndex day = view->model()->index(3, 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(day).center());
+    QCOMPARE(chosen.count(), 1);
+    QVERIFY(!edit.IsEmpty());
+    QCOMPARE(edit.Date(), cal->selectedDate());
 }
 
 void TestFilterControls::dateEditTyping() {
