@@ -145,7 +145,8 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
         if (file.isEmpty())
             throw EDatabaseError(QStringLiteral("The connection string names no database file (Data Source)."));
         const QFileInfo fi(file);
-        if (!create && !fi.exists())
+        const bool exists = fi.exists();
+        if (!create && !exists)
             throw EDatabaseError(QStringLiteral("Cannot connect to %1: the database file does not exist.").arg(file));
         c->FSqliteFolder = fi.absolutePath();
         c->FDatabaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
@@ -161,7 +162,13 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
             if (auto* handle = *static_cast<sqlite3* const*>(h.constData()))
                 InstallSqliteFunctions(handle);
         }
-        c->ExecNative(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // A new database file is made a write-ahead-log database (readers and
+        // a writer do not wait for each other); the mode is kept in the file,
+        // so an existing database keeps the one it was given.  A database
+        // that is only read (the connection registry) can be left in
+        // rollback mode: a reader then makes no -wal and -shm files.
+        if (!exists)
+            c->ExecNative(QStringLiteral("PRAGMA journal_mode=WAL"));
         c->ExecNative(QStringLiteral("PRAGMA synchronous=NORMAL"));
         break;
     }

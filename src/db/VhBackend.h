@@ -56,7 +56,8 @@ public:
     // Opens a connection.  lockTimeoutMs is the server's lock wait for this
     // session (-1 waits indefinitely).  Raises EDatabaseError with a message
     // that never contains a password.
-    // `create`: SQLite only, creates a missing database file (administration).
+    // `create`: SQLite only, creates a missing database file (administration),
+    // as a write-ahead-log database.
     // `login`, when set, is the user and password handed to the driver in
     // place of those of the connection string (no effect on SQLite).
     static std::unique_ptr<TVhConnection> Open(const QString& connStr, int lockTimeoutMs = -1,

@@ -2,6 +2,7 @@
 #include "support/tsBackend.h"
 
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestConnection : public QObject {
@@ -19,6 +20,7 @@ private slots:
     void soundexOnEveryBackend();
     void failedConnectHidesPassword();
     void transactionsRollBack();
+    void sqliteJournalModeIsChosenWhenTheFileIsMade();
 
 private:
     std::unique_ptr<TTestDatabases> dbs;
@@ -142,5 +144,27 @@ void TestConnection::transactionsRollBack() {
     QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestConnection)
+void TestConnection::sqliteJournalModeIsChosenWhenTheFileIsMade() {
+    // SQLite files in a folder of their own, whatever the back end under test.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto modeOf = [](TVhConnection& c) {
+        QSqlQuery q = c.Exec(QStringLiteral("PRAGMA journal_mode"));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const QString made = QStringLiteral("Provider=SQLite;Data Source=%1/MADE.db").arg(dir.path());
+    {
+        auto c = TVhConnection::Open(made, -1, true);
+        QCOMPARE(modeOf(*c), QStringLiteral("wal")); // a new file: readers and a writer do not wait
+        c->ExecNative(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    // An existing file keeps the mode it was given (a registry that is only read).
+    auto again = TVhConnection::Open(made);
+    QCOMPARE(modeOf(*again), QStringLiteral("delete"));
+    again->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("MADE.db-wal"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("MADE.db-shm"))));
+}
+
+QTEST_MAIN(TestConnection)
 #include "tst_connection.moc"
