@@ -1,9 +1,10 @@
 // The database floor of the start-up benchmark: the bare Qt main window of
 // bench_startup_bare that first loads the SQLite driver and opens the suite's
 // database files the Field Interview program opens at start-up, each with the
-// program's settings (WAL journal, synchronous NORMAL) and one statement that
-// reads its schema, as the first statement of every connection does.  The
-// files are kept open, one connection each, until the program ends.
+// program's setting (synchronous NORMAL; the journal mode is the file's own)
+// and one statement that reads its schema, as the first statement of every
+// connection does.  The files are kept open, one connection each, until the
+// program ends.
 //
 //   FI_FLOOR_DATABASES=<file>,<file>,...   (a file may be named more than once)
 //   FI_FLOOR_TEXT=1                        the window also shows text (a menu
@@ -33,8 +34,7 @@ int main(int argc, char* argv[]) {
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor_%1").arg(++number));
         db.setDatabaseName(file);
         QSqlQuery q(db);
-        if (!db.open() || !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-            !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
+        if (!db.open() || !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
             !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
             QTextStream(stderr) << file << ": " << db.lastError().text() << q.lastError().text() << Qt::endl;
             return 1;

@@ -192,7 +192,7 @@ void TestFiAdmin::relativeFolderIsMadeAbsolute() {
     const QString file = TVhConnectionString(connStr).Value(QStringLiteral("Data Source"));
     QVERIFY2(QDir::isAbsolutePath(file), qPrintable(file));
     QCOMPARE(QFileInfo(file).canonicalFilePath(),
-             QFileInfo(ws + QStringLiteral("/data/CFG.db")).canonicalFilePath());
+             QFileInfo(ws + QStringLiteral("/data/REGISTRY.db")).canonicalFilePath());
     for (const char* key : {"HelpPath", "LogPath", "LibPath"})
         QVERIFY2(QDir::isAbsolutePath(ini.ReadString(QStringLiteral("Paths"), QLatin1String(key))), key);
 }

@@ -36,8 +36,13 @@ struct TRegistryRow {
     int useInitial = -1;
 };
 
+// The database the configuration file names: the registry's.
+std::unique_ptr<TVhConnection> RegistryConnection(const TAdWorkspace& ws) {
+    return TVhConnection::Open(ws.BaseConnectionString());
+}
+
 QList<TRegistryRow> RegistryRows(const TTestWorkspace& ws) {
-    auto cfg = ws.Connect(QStringLiteral("CFG"));
+    auto cfg = RegistryConnection(ws.Workspace());
     QSqlQuery q =
         cfg->Exec(QStringLiteral("SELECT ProgramID, ConnString, HelpFile, LogFile, UseInitial, UNIQUEKEY "
                                  "FROM ConnectLib ORDER BY ProgramID"));
@@ -111,6 +116,21 @@ void TestWorkspace::filesAndModes() {
         QCOMPARE(FileMode(w.DataFolder()), 0700);
         for (const QString& db : TAdWorkspace::SuiteDatabases())
             QVERIFY2(QFileInfo(QStringLiteral("%1/%2.db").arg(w.DataFolder(), db)).isFile(), qPrintable(db));
+        // The registry has a database of its own, left in rollback mode (its
+        // readers make no -wal/-shm files); the suite databases use a log.
+        auto registry = RegistryConnection(w);
+        QCOMPARE(registry->Database().databaseName(), w.DataFolder() + QStringLiteral("/REGISTRY.db"));
+        QSqlQuery mode = registry->Exec(QStringLiteral("PRAGMA journal_mode"));
+        QVERIFY(mode.next());
+        QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
+        QSqlQuery tables = registry->Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        QStringList names;
+        while (tables.next())
+            names << tables.value(0).toString();
+        QCOMPARE(names, QStringList{QStringLiteral("ConnectLib")});
+        QSqlQuery cfgMode = ws->Connect(QStringLiteral("CFG"))->Exec(QStringLiteral("PRAGMA journal_mode"));
+        QVERIFY(cfgMode.next());
+        QCOMPARE(cfgMode.value(0).toString(), QStringLiteral("wal"));
     } else {
         QVERIFY(!QFileInfo::exists(w.DataFolder()));
     }
@@ -121,7 +141,7 @@ void TestWorkspace::configurationKeys() {
     QVERIFY(ini.Loaded());
     const QString connStr = ini.ReadString(QStringLiteral("DataProvider"), QStringLiteral("ConnStr"));
     if (ws->Backend() == TVhBackend::SQLite) {
-        QCOMPARE(connStr, QStringLiteral("Provider=SQLite;Data Source=%1/data/CFG.db").arg(ws->Folder()));
+        QCOMPARE(connStr, QStringLiteral("Provider=SQLite;Data Source=%1/data/REGISTRY.db").arg(ws->Folder()));
     } else {
         QCOMPARE(BackendFromConnectionString(connStr), TVhBackend::PostgreSQL);
         QCOMPARE(TVhConnectionString(connStr).Value(QStringLiteral("Initial Catalog")),
@@ -232,7 +252,7 @@ void TestWorkspace::registryHoldsNoPassword() {
     QVERIFY(!lines.isEmpty());
     QVERIFY(!lines.join(QLatin1Char('\n')).contains(secret));
 
-    auto cfg = w.Connect(QStringLiteral("CFG"));
+    auto cfg = RegistryConnection(w);
     QSqlQuery q = cfg->Exec(QStringLiteral("SELECT ProgramID, ConnString FROM ConnectLib"));
     int rows = 0;
     while (q.next()) {
@@ -476,6 +496,8 @@ void TestWorkspace::upgradeMakesMissingDatabases() {
     TTestWorkspace w;
     if (w.Backend() == TVhBackend::SQLite) {
         QVERIFY(QFile::remove(w.Workspace().DataFolder() + QStringLiteral("/MCT_WEB.db")));
+        // A registry column a later version adds.
+        RegistryConnection(w.Workspace())->ExecNative(QStringLiteral("ALTER TABLE ConnectLib DROP COLUMN LogFile"));
     } else {
         auto cfg = w.Connect(QStringLiteral("CFG"));
         cfg->ExecNative(QStringLiteral("SET client_min_messages TO warning"));
@@ -490,6 +512,9 @@ void TestWorkspace::upgradeMakesMissingDatabases() {
     auto c = w.Connect(QStringLiteral("MCT_WEB"));
     QCOMPARE(TVhSchema::Instance().DatabaseVersion(*c, QStringLiteral("MCT_WEB")),
              TVhSchema::Instance().Version());
+    QCOMPARE(RegistryRows(w).size(), ExpectedPrograms().size());
+    for (const TRegistryRow& row : RegistryRows(w))
+        QVERIFY(row.logFile.isEmpty() || row.logFile == w.Workspace().LogFolder());
 }
 
 void TestWorkspace::badFolders_data() {

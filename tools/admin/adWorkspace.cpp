@@ -173,9 +173,9 @@ void TAdWorkspace::Create(const TAdWorkspaceOptions& options, const TAdLogFuncti
 
     QString base;
     if (options.postgres.trimmed().isEmpty()) {
-        base = QStringLiteral("Provider=SQLite;Data Source=%1/CFG.db").arg(DataFolder());
+        base = QStringLiteral("Provider=SQLite;Data Source=%1/%2.db").arg(DataFolder(), SqliteRegistryName());
         if (!options.force) {
-            for (const QString& db : SuiteDatabases())
+            for (const QString& db : SuiteDatabases() + QStringList{SqliteRegistryName()})
                 if (QFileInfo::exists(QStringLiteral("%1/%2.db").arg(DataFolder(), db)))
                     throw Exception(
                         QStringLiteral("%1 already holds the database file %2.db. Use --force to replace it.")
@@ -216,6 +216,8 @@ void TAdWorkspace::Create(const TAdWorkspaceOptions& options, const TAdLogFuncti
     QStringList createdFiles;
     try {
         CreateDatabases(base, log, createdFiles);
+        if (BackendFromConnectionString(base) == TVhBackend::SQLite)
+            CreateSqliteRegistry(base, log, createdFiles);
         WriteRegistry(base);
         Log(log, QStringLiteral("Connection registry: %1 program names").arg(RegistryPrograms().size()));
         if (options.demo) {
@@ -283,6 +285,39 @@ void TAdWorkspace::CreateDatabases(const QString& base, const TAdLogFunction& lo
                      .arg(sqlite ? QStringLiteral("%1/%2.db").arg(DataFolder(), db)
                                  : QStringLiteral("PostgreSQL schema %1").arg(PostgresSchemaName(db))));
     }
+}
+
+QString TAdWorkspace::SqliteRegistryName() {
+    return QStringLiteral("REGISTRY");
+}
+
+namespace {
+// The registry table as the schema defines it, or the columns it lacks.
+void EnsureRegistryTable(TVhConnection& connection) {
+    const TVhSchema& schema = TVhSchema::Instance();
+    TVhSchemaUpgrade up(schema, connection, QStringLiteral("CFG"));
+    const QString table = QStringLiteral("ConnectLib");
+    if (!up.TableExists(table)) {
+        up.CreateTable(table);
+        return;
+    }
+    for (const TVhColumnDef& column : schema.Table(QStringLiteral("CFG"), table)->columns)
+        if (!up.ColumnExists(table, column.name))
+            up.AddColumn(table, column.name);
+}
+} // namespace
+
+void TAdWorkspace::CreateSqliteRegistry(const QString& base, const TAdLogFunction& log,
+                                        QStringList& createdFiles) const {
+    const QString file = TVhConnectionString(base).Value(QStringLiteral("Data Source"));
+    RemoveSqliteFile(file); // only reached for a new workspace or with --force
+    createdFiles << file;
+    auto connection = TVhConnection::Open(base, -1, true);
+    EnsureRegistryTable(*connection);
+    // Only read by the programs, each read on a connection of its own: in
+    // rollback mode a read makes and removes no -wal and -shm files.
+    connection->ExecNative(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    Log(log, QStringLiteral("Connection registry database: %1").arg(file));
 }
 
 void TAdWorkspace::WriteRegistry(const QString& base) const {
@@ -370,6 +405,15 @@ void TAdWorkspace::Upgrade(const TAdLogFunction& log) const {
     const QString base = BaseConnectionString();
     const bool sqlite = BackendFromConnectionString(base) == TVhBackend::SQLite;
     const TVhSchema& schema = TVhSchema::Instance();
+    if (sqlite) {
+        // A registry database of its own (workspaces made since it was
+        // introduced) gets the registry table's new columns.
+        const QString file = TVhConnectionString(base).Value(QStringLiteral("Data Source"));
+        if (QFileInfo(file).completeBaseName().compare(SqliteRegistryName(), Qt::CaseInsensitive) == 0) {
+            auto connection = TVhConnection::Open(base);
+            EnsureRegistryTable(*connection);
+        }
+    }
     for (const QString& db : SuiteDatabases()) {
         auto connection = TVhConnection::Open(DeriveConnectionString(base, db, true), -1, sqlite);
         const int before = schema.DatabaseVersion(*connection, db);

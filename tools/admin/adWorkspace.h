@@ -6,12 +6,17 @@
 //     Varnholt.App/FI/              the installed program (install-program);
 //                                   ZeltoMCT.ini for a mobile workstation
 //     data/<NAME>.db                SQLite: one file per suite database
+//     data/REGISTRY.db              SQLite: the connection registry
 //     help/ log/ lib/               help files, log folder, report libraries
 //
 // The program finds the configuration from its own location: a program in
 // <workspace>/Varnholt.App/FI/ uses <workspace>/Varnholt.Cfg/Varnholt.ini.
-// Varnholt.ini names the CFG database, which holds the connection registry
-// (ConnectLib) with one row per program name.
+// Varnholt.ini names the database of the connection registry (ConnectLib),
+// with one row per program name.  On SQLite that is a small database of its
+// own: the program reads the registry on a new connection before every
+// connect, and opening a database reads its whole table catalogue, which for
+// the CFG database would cost more than the read itself.  On PostgreSQL it is
+// the CFG database.
 //
 // On PostgreSQL the suite databases are schemas of one existing database.
 // The registry rows never carry a password: PostgreSQL users keep theirs in
@@ -91,6 +96,8 @@ public:
 
     // The suite databases (upper case).
     static QStringList SuiteDatabases();
+    // SQLite: the name of the registry's own database file (<name>.db).
+    static QString SqliteRegistryName();
     // The program names of the registry and the database each one uses.
     static QList<QPair<QString, QString>> RegistryPrograms();
     // The connection string of one suite database derived from a base string
@@ -104,6 +111,7 @@ private:
     // (force) drops their schemas.
     void PreparePostgres(const QString& base, bool force) const;
     void CreateDatabases(const QString& base, const TAdLogFunction& log, QStringList& createdFiles) const;
+    void CreateSqliteRegistry(const QString& base, const TAdLogFunction& log, QStringList& createdFiles) const;
     void WriteRegistry(const QString& base) const;
     void WriteMobileSetup(const QString& base, const TAdWorkspaceOptions& options) const;
     void WriteIniFiles(const QString& base, const TAdWorkspaceOptions& options) const;
