@@ -66,19 +66,6 @@
 
 namespace {
 
-// The row indicator at the left of the grid: a fixed, narrow column.  Its
-// size hint is its own width; a plain header measures the title of every row
-// for it (a hundred rows and more, on every refresh of the list).
-class TRowIndicatorHeader final : public QHeaderView {
-public:
-    explicit TRowIndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
-        // As the table's own header: a click on the indicator selects the row.
-        setSectionsClickable(true);
-        setHighlightSections(true);
-    }
-    QSize sizeHint() const override { return QSize(width(), defaultSectionSize()); }
-};
-
 const QString kCaption = QStringLiteral("Varnholt Records Management System : Field Interview ");
 const QString kRecordGone = QStringLiteral("The requested record is no longer available.");
 const QString kNoLinkPrefix = QStringLiteral("NOLINK");
@@ -583,7 +570,6 @@ void TfrmMainFI::CreateGrid() {
     DBGridFI->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGridFI->horizontalHeader()->setHighlightSections(false);
     // The fixed column: the row indicator.
-    DBGridFI->setVerticalHeader(new TRowIndicatorHeader(DBGridFI));
     DBGridFI->verticalHeader()->setVisible(true);
     DBGridFI->verticalHeader()->setFixedWidth(12);
     DBGridFI->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
