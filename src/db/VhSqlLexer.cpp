@@ -1,5 +1,8 @@
 #include "db/VhSqlLexer.h"
 
+#include <QHash>
+#include <QMutex>
+
 bool TVhSqlToken::IsWord(const char* upper) const {
     return kind == Word && text.compare(QLatin1String(upper), Qt::CaseInsensitive) == 0;
 }
@@ -46,9 +49,8 @@ int readQuoted(const QString& s, int i, QChar close) {
     }
     return j;
 }
-} // namespace
 
-QList<TVhSqlToken> SqlTokenize(const QString& s) {
+QList<TVhSqlToken> Tokenize(const QString& s) {
     QList<TVhSqlToken> out;
     int i = 0;
     const int n = s.size();
@@ -140,9 +142,35 @@ QList<TVhSqlToken> SqlTokenize(const QString& s) {
     return out;
 }
 
+} // namespace
+
 QString SqlJoin(const QList<TVhSqlToken>& tokens) {
     QString out;
     for (const TVhSqlToken& t : tokens)
         out += t.text;
     return out;
+}
+
+// The program runs the same few statements again and again (each data set's
+// statement is read for its parameters and macros, then translated at every
+// open): their tokens are kept, the lists shared with the callers.
+QList<TVhSqlToken> SqlTokenize(const QString& sql) {
+    static QMutex mutex;
+    static QHash<QString, QList<TVhSqlToken>> cache;
+    constexpr qsizetype MaxStatements = 1000;
+    constexpr qsizetype MaxLength = 20000; // longer texts are not kept
+    if (sql.size() > MaxLength)
+        return Tokenize(sql);
+    {
+        const QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(sql);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    QList<TVhSqlToken> tokens = Tokenize(sql);
+    const QMutexLocker lock(&mutex);
+    if (cache.size() >= MaxStatements)
+        cache.clear();
+    cache.insert(sql, tokens);
+    return tokens;
 }
