@@ -30,9 +30,38 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
+#include <fontconfig/fontconfig.h>
 #include <memory>
+#include <thread>
 
 namespace {
+
+// The font configuration is read on a second thread while the application
+// object connects to the display: fontconfig parses some fifty XML files,
+// several milliseconds that nothing before the splash window's first text
+// needs.  Wait() before the first text; fontconfig keeps what was read for
+// the whole process (a second reader would only read it again).
+class TFontConfigPreload {
+public:
+    TFontConfigPreload() {
+        try {
+            FThread = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread: the first text reads the configuration itself.
+        }
+    }
+    ~TFontConfigPreload() { Wait(); }
+    TFontConfigPreload(const TFontConfigPreload&) = delete;
+    TFontConfigPreload& operator=(const TFontConfigPreload&) = delete;
+
+    void Wait() {
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    std::thread FThread;
+};
 
 TMainWindowFactory& RegisteredFactory() {
     static TMainWindowFactory factory;
@@ -277,6 +306,7 @@ QWidget* TFIStartup::Run() {
 }
 
 int RunFieldInterview(int& argc, char** argv) {
+    TFontConfigPreload fontConfig;
     TFIApplication app(argc, argv);
     // The application's title (message boxes use it); no display name, which
     // the window system would append to every window title.
@@ -295,6 +325,8 @@ int RunFieldInterview(int& argc, char** argv) {
         prompts = std::make_unique<TQtUserPrompts>();
 
     int exitCode = 1;
+    // The splash window shows text at once.
+    fontConfig.Wait();
     {
         TFIContext ctx;
         TFIStartup startup(ctx);
