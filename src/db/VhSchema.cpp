@@ -163,6 +163,14 @@ void TVhSchema::Normalize() {
     }
     std::sort(FMigrations.begin(), FMigrations.end(),
               [](const TVhMigration& a, const TVhMigration& b) { return a.toVersion < b.toVersion; });
+    // Every data set looks its columns up here when it opens.
+    FTableIndex.clear();
+    for (qsizetype i = FTables.size() - 1; i >= 0; --i) // the first of two equal names wins
+        FTableIndex.insert(TableKey(FTables[i].database, FTables[i].name), i);
+}
+
+QString TVhSchema::TableKey(const QString& database, const QString& tableName) {
+    return database.trimmed().toUpper() + QLatin1Char('.') + tableName.trimmed().toUpper();
 }
 
 int TVhSchema::Version() const {
@@ -182,11 +190,8 @@ QList<const TVhTableDef*> TVhSchema::Tables(const QString& database) const {
 }
 
 const TVhTableDef* TVhSchema::Table(const QString& database, const QString& tableName) const {
-    for (const TVhTableDef& t : FTables)
-        if (t.database.compare(database.trimmed(), Qt::CaseInsensitive) == 0 &&
-            t.name.compare(tableName.trimmed(), Qt::CaseInsensitive) == 0)
-            return &t;
-    return nullptr;
+    const auto it = FTableIndex.constFind(TableKey(database, tableName));
+    return it == FTableIndex.constEnd() ? nullptr : &FTables[*it];
 }
 
 const TVhColumnDef* TVhSchema::Column(const QString& database, const QString& tableName,

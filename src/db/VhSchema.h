@@ -37,6 +37,7 @@
 
 #include "db/VhDialect.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -164,6 +165,8 @@ public:
 private:
     TVhSchema();
     void Normalize();
+    // "DATABASE.TABLE", the key of FTableIndex.
+    static QString TableKey(const QString& database, const QString& tableName);
     // CreateStatements without the PostgreSQL schema and extension and
     // without the row of SchemaVersion (CreateOrUpgrade makes those itself,
     // the version with a bound value).
@@ -172,6 +175,7 @@ private:
     // PostgreSQL: the schema of the database and the fuzzystrmatch extension.
     void EnsurePostgresSchema(TVhConnection& connection, const QString& database) const;
     QList<TVhTableDef> FTables;
+    QHash<QString, qsizetype> FTableIndex; // TableKey -> position in FTables
     std::function<QStringList(TVhBackend, const QString&)> FRoutines; // the program's schema only
     QList<TVhMigration> FMigrations;
     QStringList FDatabases;
