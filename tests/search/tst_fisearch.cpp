@@ -38,6 +38,7 @@
 #include "tsSearchFixture.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -88,6 +89,7 @@ private slots:
     void searchForFINumber();
     void fiNumberBoxPrefixAndNormalisation();
     void dateRangeIsNormalisedWhenLeft();
+    void dayChosenInTheCalendarIsRead();
     void searchStringAndSummary();
     void savedSearchReopensAndRuns_data();
     void savedSearchReopensAndRuns();
@@ -629,6 +631,30 @@ void TestFISearch::dateRangeIsNormalisedWhenLeft() {
                  return r.DATE >= QDate(2024, 2, 1) && r.DATE <= QDate(2024, 3, 1);
              }));
     QCOMPARE(ShownKeys().size(), 3);
+}
+
+void TestFISearch::dayChosenInTheCalendarIsRead() {
+    ClickTab(frame->tsDate);
+    frame->dtpDateFrom->SetDate(QDate(2024, 3, 1));
+    TVhDateEdit* to = frame->dtpDateTo;
+    // The calendars are made when first opened.
+    QVERIFY(!to->findChild<QCalendarWidget*>());
+    // In the To box already (leaving From read the dates then), the button opens it.
+    to->setFocus();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(to, Qt::LeftButton, {}, QPoint(to->width() - 6, to->height() / 2));
+    auto* cal = to->findChild<QCalendarWidget*>();
+    QVERIFY(cal);
+    QVERIFY(cal->isVisible());
+    // A day before the From date, chosen with Enter: the dates are read as
+    // the calendar closes and From follows the To date.
+    cal->setSelectedDate(QDate(2024, 2, 10));
+    auto* view = cal->findChild<QTableView*>();
+    QVERIFY(view);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!cal->isVisible());
+    QTRY_COMPARE(frame->dtpDateFrom->Date(), QDate(2024, 2, 10));
+    QCOMPARE(to->Date(), QDate(2024, 2, 10));
 }
 
 void TestFISearch::searchStringAndSummary() {
