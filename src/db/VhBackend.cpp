@@ -129,7 +129,7 @@ QString findDatabaseFile(const QString& folder, const QString& name) {
 } // namespace
 
 std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int lockTimeoutMs, bool create,
-                                                   const TVhLoginCredentials& login) {
+                                                   const TVhLoginCredentials& login, TVhSqliteJournal journal) {
     const TVhBackend backend = BackendFromConnectionString(connStr);
     const TVhConnectionString cs(connStr);
     std::unique_ptr<TVhConnection> c(new TVhConnection());
@@ -145,8 +145,7 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
         if (file.isEmpty())
             throw EDatabaseError(QStringLiteral("The connection string names no database file (Data Source)."));
         const QFileInfo fi(file);
-        const bool exists = fi.exists();
-        if (!create && !exists)
+        if (!create && !fi.exists())
             throw EDatabaseError(QStringLiteral("Cannot connect to %1: the database file does not exist.").arg(file));
         c->FSqliteFolder = fi.absolutePath();
         c->FDatabaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
@@ -162,12 +161,7 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
             if (auto* handle = *static_cast<sqlite3* const*>(h.constData()))
                 InstallSqliteFunctions(handle);
         }
-        // A new database file is made a write-ahead-log database (readers and
-        // a writer do not wait for each other); the mode is kept in the file,
-        // so an existing database keeps the one it was given.  A database
-        // that is only read (the connection registry) can be left in
-        // rollback mode: a reader then makes no -wal and -shm files.
-        if (!exists)
+        if (journal == TVhSqliteJournal::WriteAheadLog)
             c->ExecNative(QStringLiteral("PRAGMA journal_mode=WAL"));
         c->ExecNative(QStringLiteral("PRAGMA synchronous=NORMAL"));
         break;

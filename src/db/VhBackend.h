@@ -51,17 +51,29 @@ QString BuildOdbcConnectionString(const TVhConnectionString& cs);
 
 // An open connection to one suite database.  Owns the Qt connection and
 // removes it on destruction.  Not copyable.
+// The journal of a SQLite database file a connection opens.
+enum class TVhSqliteJournal {
+    // Made (or kept) a write-ahead log: readers and a writer, also two
+    // connections of one program, do not wait for each other.
+    WriteAheadLog,
+    // The file keeps the mode it has.  For the connection registry, which
+    // the program only reads, each time on a connection of its own: in
+    // rollback mode such a read makes and removes no -wal and -shm files.
+    AsStored,
+};
+
 class TVhConnection {
 public:
     // Opens a connection.  lockTimeoutMs is the server's lock wait for this
     // session (-1 waits indefinitely).  Raises EDatabaseError with a message
     // that never contains a password.
-    // `create`: SQLite only, creates a missing database file (administration),
-    // as a write-ahead-log database.
+    // `create`: SQLite only, creates a missing database file (administration).
     // `login`, when set, is the user and password handed to the driver in
     // place of those of the connection string (no effect on SQLite).
+    // `journal`: SQLite only, see TVhSqliteJournal.
     static std::unique_ptr<TVhConnection> Open(const QString& connStr, int lockTimeoutMs = -1,
-                                               bool create = false, const TVhLoginCredentials& login = {});
+                                               bool create = false, const TVhLoginCredentials& login = {},
+                                               TVhSqliteJournal journal = TVhSqliteJournal::WriteAheadLog);
     ~TVhConnection();
     TVhConnection(const TVhConnection&) = delete;
     TVhConnection& operator=(const TVhConnection&) = delete;

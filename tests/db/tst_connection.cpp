@@ -20,7 +20,7 @@ private slots:
     void soundexOnEveryBackend();
     void failedConnectHidesPassword();
     void transactionsRollBack();
-    void sqliteJournalModeIsChosenWhenTheFileIsMade();
+    void sqliteJournalModes();
 
 private:
     std::unique_ptr<TTestDatabases> dbs;
@@ -144,7 +144,7 @@ void TestConnection::transactionsRollBack() {
     QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
 }
 
-void TestConnection::sqliteJournalModeIsChosenWhenTheFileIsMade() {
+void TestConnection::sqliteJournalModes() {
     // SQLite files in a folder of their own, whatever the back end under test.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -152,18 +152,24 @@ void TestConnection::sqliteJournalModeIsChosenWhenTheFileIsMade() {
         QSqlQuery q = c.Exec(QStringLiteral("PRAGMA journal_mode"));
         return q.next() ? q.value(0).toString() : QString();
     };
-    const QString made = QStringLiteral("Provider=SQLite;Data Source=%1/MADE.db").arg(dir.path());
+    const QString connStr = QStringLiteral("Provider=SQLite;Data Source=%1/J.db").arg(dir.path());
     {
-        auto c = TVhConnection::Open(made, -1, true);
-        QCOMPARE(modeOf(*c), QStringLiteral("wal")); // a new file: readers and a writer do not wait
-        c->ExecNative(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        auto made = TVhConnection::Open(connStr, -1, true, {}, TVhSqliteJournal::AsStored);
+        QCOMPARE(modeOf(*made), QStringLiteral("delete"));
+        made->ExecNative(QStringLiteral("CREATE TABLE T (ID INTEGER)"));
     }
-    // An existing file keeps the mode it was given (a registry that is only read).
-    auto again = TVhConnection::Open(made);
-    QCOMPARE(modeOf(*again), QStringLiteral("delete"));
-    again->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("MADE.db-wal"))));
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("MADE.db-shm"))));
+    {
+        // Read as the registry is read: the file keeps its mode, and the read
+        // leaves no -wal or -shm file behind.
+        auto reader = TVhConnection::Open(connStr, -1, false, {}, TVhSqliteJournal::AsStored);
+        QCOMPARE(reader->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
+        QCOMPARE(modeOf(*reader), QStringLiteral("delete"));
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("J.db-wal"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("J.db-shm"))));
+    // Any other connection makes it a write-ahead-log database.
+    auto normal = TVhConnection::Open(connStr);
+    QCOMPARE(modeOf(*normal), QStringLiteral("wal"));
 }
 
 QTEST_MAIN(TestConnection)

@@ -36,9 +36,10 @@ struct TRegistryRow {
     int useInitial = -1;
 };
 
-// The database the configuration file names: the registry's.
+// The database the configuration file names: the registry's, opened as the
+// program opens it (its journal mode left as it is).
 std::unique_ptr<TVhConnection> RegistryConnection(const TAdWorkspace& ws) {
-    return TVhConnection::Open(ws.BaseConnectionString());
+    return TVhConnection::Open(ws.BaseConnectionString(), -1, false, {}, TVhSqliteJournal::AsStored);
 }
 
 QList<TRegistryRow> RegistryRows(const TTestWorkspace& ws) {

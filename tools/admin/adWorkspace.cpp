@@ -312,16 +312,16 @@ void TAdWorkspace::CreateSqliteRegistry(const QString& base, const TAdLogFunctio
     const QString file = TVhConnectionString(base).Value(QStringLiteral("Data Source"));
     RemoveSqliteFile(file); // only reached for a new workspace or with --force
     createdFiles << file;
-    auto connection = TVhConnection::Open(base, -1, true);
-    EnsureRegistryTable(*connection);
     // Only read by the programs, each read on a connection of its own: in
     // rollback mode a read makes and removes no -wal and -shm files.
+    auto connection = TVhConnection::Open(base, -1, true, {}, TVhSqliteJournal::AsStored);
     connection->ExecNative(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    EnsureRegistryTable(*connection);
     Log(log, QStringLiteral("Connection registry database: %1").arg(file));
 }
 
 void TAdWorkspace::WriteRegistry(const QString& base) const {
-    auto cfg = TVhConnection::Open(base);
+    auto cfg = TVhConnection::Open(base, -1, false, {}, TVhSqliteJournal::AsStored);
     cfg->BeginTransaction();
     try {
         for (const auto& [program, db] : RegistryPrograms()) {
@@ -410,7 +410,7 @@ void TAdWorkspace::Upgrade(const TAdLogFunction& log) const {
         // introduced) gets the registry table's new columns.
         const QString file = TVhConnectionString(base).Value(QStringLiteral("Data Source"));
         if (QFileInfo(file).completeBaseName().compare(SqliteRegistryName(), Qt::CaseInsensitive) == 0) {
-            auto connection = TVhConnection::Open(base);
+            auto connection = TVhConnection::Open(base, -1, false, {}, TVhSqliteJournal::AsStored);
             EnsureRegistryTable(*connection);
         }
     }
