@@ -3,9 +3,11 @@
 #include "access/dmMastCfg.h"
 #include "access/fmAbout.h"
 #include "app/VhHtmlHelp.h"
+#include "app/uiEditHelpers.h"
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
 #include "core/utErrors.h"
+#include "core/utTextRoutines.h"
 #include "db/VhDataSet.h"
 #include "db/VhDataSetModel.h"
 #include "db/VhMSAccess.h"
@@ -76,16 +78,6 @@ bool HasRecord(const TVhCustomDataSet& ds) {
     return ds.Active() && (!ds.IsEmpty() || ds.State() == TVhDataSetState::Insert);
 }
 
-// Letters typed or pasted become upper case.
-class TUpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 QLabel* NewLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setBuddy(buddy);
@@ -96,7 +88,7 @@ QLineEdit* NewEdit(const char* name, QWidget* parent, bool upper = true) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     if (upper)
-        e->setValidator(new TUpperCaseValidator(e));
+        SetUpperCaseInput(e);
     return e;
 }
 
@@ -933,22 +925,6 @@ void TfrmViewFI::SetEditCommandsEnabled(bool enabled) {
 // ---------------------------------------------------------------------------
 // Edit modes and the report type
 
-QString TfrmViewFI::EditModeName(TEditMode mode) {
-    switch (mode) {
-    case TEditMode::Header:
-        return QStringLiteral("Header");
-    case TEditMode::MNI:
-        return QStringLiteral("MNI");
-    case TEditMode::Location:
-        return QStringLiteral("Location");
-    case TEditMode::Comments:
-        return QStringLiteral("Comments");
-    case TEditMode::None:
-        break;
-    }
-    return QString();
-}
-
 QColor TfrmViewFI::ActiveSectionColor() {
     // The colour of an active window's caption.
     return QColor(153, 180, 209);
@@ -1032,7 +1008,7 @@ void TfrmViewFI::ShowReportType() {
         break;
     case TFIReportType::None:
         cboReportType->setCurrentIndex(-1);
-        UserPrompts().MessageDlg(kReportTypeError, TMsgDlgType::mtError, mbOK);
+        ShowError(kReportTypeError);
         break;
     }
 }
@@ -1063,7 +1039,7 @@ void TfrmViewFI::ApplyReportType(int index) {
         set(false, false, true);
         break;
     case TFIReportType::None:
-        UserPrompts().MessageDlg(kInvalidSelection, TMsgDlgType::mtError, mbOK);
+        ShowError(kInvalidSelection);
         break;
     }
     ShowReportType();
@@ -1092,10 +1068,10 @@ bool TfrmViewFI::PostPending() {
         try {
             ds->Post();
         } catch (const Exception& e) {
-            UserPrompts().MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
+            ShowError(e.Message());
             return false;
         } catch (const std::exception& e) {
-            UserPrompts().MessageDlg(QString::fromUtf8(e.what()), TMsgDlgType::mtError, mbOK);
+            ShowError(QString::fromUtf8(e.what()));
             return false;
         }
     }
@@ -1113,8 +1089,7 @@ void TfrmViewFI::done(int result) {
         // The window stays open with the edits unless the user gives them up:
         // a post that cannot succeed (the row is gone, the database is down)
         // must not hold the window open for good.
-        if (UserPrompts().MessageDlg(kDiscardAfterFailedPost, TMsgDlgType::mtConfirmation, mbYesNo) ==
-            mrYes) {
+        if (Confirm(kDiscardAfterFailedPost)) {
             TdtmFI& fi = *FContext.dtmFI;
             for (TVhCustomDataSet* ds :
                  std::initializer_list<TVhCustomDataSet*>{fi.tblFICom, fi.tblFiPer, fi.tblFI}) {
@@ -1141,7 +1116,7 @@ bool TfrmViewFI::EnsureEditing(TVhCustomDataSet& ds) {
     try {
         ds.Edit();
     } catch (const Exception& e) {
-        UserPrompts().MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
+        ShowError(e.Message());
         return false;
     }
     return Editing(ds);
@@ -1152,9 +1127,9 @@ void TfrmViewFI::Guarded(const std::function<void()>& command) {
         command();
     } catch (const EAbort&) {
     } catch (const Exception& e) {
-        UserPrompts().MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
+        ShowError(e.Message());
     } catch (const std::exception& e) {
-        UserPrompts().MessageDlg(QString::fromUtf8(e.what()), TMsgDlgType::mtError, mbOK);
+        ShowError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -1336,7 +1311,7 @@ void TfrmViewFI::EditPerson() {
     if (!btnEditPerson->isEnabled())
         return;
     if (!HasCurrentPerson()) {
-        UserPrompts().MessageDlg(kNoPersonToEdit, TMsgDlgType::mtInformation, mbOK);
+        ShowInformation(kNoPersonToEdit);
         return;
     }
     TVhCustomDataSet& persons = *FContext.dtmFI->tblFiPer;
@@ -1390,7 +1365,7 @@ void TfrmViewFI::ViewPerson() {
         WritePersonLog(etView, keldid, QString(), QString(), QStringLiteral("MNI record viewed"));
         SetEditMode(TEditMode::MNI);
         if (!linked)
-            UserPrompts().MessageDlg(kNotLinked, TMsgDlgType::mtInformation, mbOK);
+            ShowInformation(kNotLinked);
         else
             MniLink().MasterNameIndexLinked(keldid, FUser.UserName, MNILinkModuleName());
         activateWindow();
@@ -1409,24 +1384,22 @@ void TfrmViewFI::DeletePerson() {
     SetEditMode(TEditMode::MNI);
     // 2.
     if (!HasCurrentPerson()) {
-        UserPrompts().MessageDlg(kNoPersonToDelete, TMsgDlgType::mtInformation, mbOK);
+        ShowInformation(kNoPersonToDelete);
         return;
     }
     // 3. Another workstation may have deleted the person meanwhile.
     try {
         persons.RefreshRecord();
     } catch (const EDatabaseError&) {
-        UserPrompts().MessageDlg(kRecordNotAvailable, TMsgDlgType::mtInformation, mbOK);
+        ShowInformation(kRecordNotAvailable);
         RereadPersons(QString());
         return;
     }
     // 4.
     const QString keldid = persons.FieldByName(QStringLiteral("KELDID")).AsString();
-    if (UserPrompts().MessageDlg(QStringLiteral("ARE YOU SURE YOU WANT TO DELETE PERSON ") + keldid,
-                                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+    if (!Confirm(QStringLiteral("ARE YOU SURE YOU WANT TO DELETE PERSON ") + keldid))
         return;
-    if (UserPrompts().MessageDlg(QStringLiteral("RECORD ") + keldid + QStringLiteral(" WILL BE DELETED"),
-                                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+    if (!Confirm(QStringLiteral("RECORD ") + keldid + QStringLiteral(" WILL BE DELETED")))
         return;
     persons.Delete();
     UpdateLinkToMNI();
@@ -1440,7 +1413,7 @@ void TfrmViewFI::LinkToMNI() {
     if (!HasCurrentPerson())
         return;
     if (!FIPersonNotLinked(persons.FieldByName(QStringLiteral("KELDID")).AsString())) {
-        UserPrompts().MessageDlg(kAlreadyLinked, TMsgDlgType::mtInformation, mbOK);
+        ShowInformation(kAlreadyLinked);
         return;
     }
     if (!MniLinkInstalled()) {
@@ -1491,7 +1464,7 @@ void TfrmViewFI::NormaliseField(const QString& fieldName, int width) {
     const QString entry = f.AsString();
     if (entry.trimmed().isEmpty())
         return;
-    const QString stored = FIRightJustify(entry, width);
+    const QString stored = PadLeft(entry, width);
     if (stored == entry)
         return;
     if (!EnsureEditing(ds))
@@ -1507,21 +1480,21 @@ void TfrmViewFI::ValidateStreet() {
     if (IsMobile() || FEditMode != TEditMode::Location)
         return;
     TGeoAddress a;
-    a.HouseNumber = FIRightJustify(DBEdHOUSENU->text(), 8);
+    a.HouseNumber = PadLeft(DBEdHOUSENU->text(), 8);
     a.Direction = FIPadRight(DBEdQUAD->text(), 2);
     a.Street = FIPadRight(DBEdSTREET->text(), 30);
-    a.CrossStreets = QString(30, QLatin1Char(' '));
+    a.CrossStreets = Spaces(30);
     a.Unit = FIPadRight(DBEdHOUSESU->text(), 5);
     a.City = FIPadRight(DBEdCITY->text(), 18);
     a.State = FIPadRight(DBEdSTATE->text(), 2);
     a.Zip = FIPadRight(DBEdZIP->text(), 5);
-    a.PlaceName = QString(55, QLatin1Char(' '));
+    a.PlaceName = Spaces(55);
     a.PrimaryArea = FIPadRight(DBEdZONE->text(), 4);
     a.LawSub1 = FIPadRight(DBEdDISTGRID->text(), 4);
     a.LawSub2 = FIPadRight(DBEdGEOSUB2->text(), 4);
     a.LawSub3 = FIPadRight(DBEdGEOSUB3->text(), 4);
     for (QString* s : {&a.FireSub1, &a.FireSub2, &a.FireSub3, &a.EmsSub1, &a.EmsSub2, &a.EmsSub3})
-        *s = QString(4, QLatin1Char(' '));
+        *s = Spaces(4);
     for (QString& d : a.Directions)
         d = QStringLiteral(" ");
     if (!GeoValidation().ValidateAddress(a)) {
@@ -1538,7 +1511,7 @@ void TfrmViewFI::ValidateStreet() {
         return s;
     };
     auto justified = [](const QString& v, int width) {
-        return v.trimmed().isEmpty() ? QString() : FIRightJustify(v, width);
+        return v.trimmed().isEmpty() ? QString() : PadLeft(v, width);
     };
     ds.FieldByName(QStringLiteral("HOUSENU")).SetAsString(justified(a.HouseNumber, 6));
     ds.FieldByName(QStringLiteral("QUAD")).SetAsString(plain(a.Direction));

@@ -105,7 +105,6 @@ public:
 
     // --- state ---------------------------------------------------------------
     TEditMode EditMode() const { return FEditMode; }
-    static QString EditModeName(TEditMode mode); // "Header", "MNI", "Location", "Comments", ""
     // The edit commands are enabled (full access, not a transmitted mobile report).
     bool CanEdit() const { return FCanEdit; }
     // The colours of the section panels: the one of the edit mode, the others.

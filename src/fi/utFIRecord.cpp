@@ -62,13 +62,6 @@ TFIReportType FIReportTypeOfItem(int index) {
     }
 }
 
-QString FIRightJustify(const QString& entry, int width) {
-    const QString t = entry.trimmed();
-    if (t.size() >= width)
-        return t.right(width);
-    return t.rightJustified(width, QLatin1Char(' '));
-}
-
 QString FIPadRight(const QString& value, int width) {
     return value.leftJustified(width, QLatin1Char(' '));
 }

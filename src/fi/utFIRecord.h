@@ -23,10 +23,6 @@ QString FIReportTypeText(TFIReportType type);
 // The type of a drop-down item (0, 1, 2); None for any other index.
 TFIReportType FIReportTypeOfItem(int index);
 
-// A location value as the record stores it: the entry without leading and
-// trailing blanks, right-justified in `width` characters (spaces on the
-// left); a longer entry keeps its last `width` characters.
-QString FIRightJustify(const QString& entry, int width);
 // A value padded with spaces on the right to `width` (not cut).
 QString FIPadRight(const QString& value, int width);
 
