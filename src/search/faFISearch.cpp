@@ -1,6 +1,7 @@
 #include "search/faFISearch.h"
 
 #include "access/dmMastCfg.h"
+#include "app/uiEditHelpers.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utReportNumbers.h"
@@ -23,19 +24,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QValidator>
 
 namespace {
-
-// Letters typed or pasted into an edit become upper case.
-class TUpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The columns of the officer list: a field of the employee query, its title
 // and its width in characters.
@@ -77,10 +67,6 @@ QLabel* NewLabel(const QString& text, QWidget* parent, const char* name) {
 // TVhSearchEdit
 
 TVhSearchEdit::TVhSearchEdit(QWidget* parent) : QLineEdit(parent) {}
-
-void TVhSearchEdit::SetUpperCase(bool upper) {
-    setValidator(upper ? new TUpperCaseValidator(this) : nullptr);
-}
 
 void TVhSearchEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
@@ -132,7 +118,7 @@ void TfraFISearch::CreatePages() {
     lblFINumber = NewLabel(QStringLiteral("FI Number"), tsFI, "lblFINumber");
     edtFINumber = new TVhSearchEdit(tsFI);
     edtFINumber->setObjectName(QStringLiteral("edtFINumber"));
-    edtFINumber->SetUpperCase(true);
+    SetUpperCaseInput(edtFINumber);
     lblFIReason = NewLabel(QStringLiteral("FI Reason"), tsFI, "lblFIReason");
     wwcbFIReason = new QComboBox(tsFI);
     wwcbFIReason->setObjectName(QStringLiteral("wwcbFIReason"));
@@ -208,12 +194,12 @@ void TfraFISearch::CreatePages() {
     lblStreetNumber = NewLabel(QStringLiteral("Number"), tsLocation, "lblStreetNumber");
     edtStreetNumber = new TVhSearchEdit(tsLocation);
     edtStreetNumber->setObjectName(QStringLiteral("edtStreetNumber"));
-    edtStreetNumber->SetUpperCase(true);
+    SetUpperCaseInput(edtStreetNumber);
     edtStreetNumber->setMaxLength(8);
     lblStreet = NewLabel(QStringLiteral("Street"), tsLocation, "lblStreet");
     edtStreet = new TVhSearchEdit(tsLocation);
     edtStreet->setObjectName(QStringLiteral("edtStreet"));
-    edtStreet->SetUpperCase(true);
+    SetUpperCaseInput(edtStreet);
     edtStreet->setMaxLength(30);
     locationLayout->addWidget(lblStreetNumber, 0, 0);
     locationLayout->addWidget(edtStreetNumber, 1, 0);

@@ -48,8 +48,6 @@ class TVhSearchEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TVhSearchEdit(QWidget* parent = nullptr);
-    // Letters typed or pasted become upper case.
-    void SetUpperCase(bool upper);
 
 signals:
     void Entered();
