@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QCalendarWidget>
-#include <QChildEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -96,25 +95,15 @@ void TVhDateEdit::ExpandTwoDigitYear() {
     }
 }
 
-bool TVhDateEdit::event(QEvent* event) {
-    if (event->type() == QEvent::ChildAdded && !FCalendarConnected) {
-        // Widgets made after construction: the calendar pop-up among them.
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child && child->isWidgetType())
-            child->installEventFilter(this);
+// Qt makes the calendar pop-up when a click or a key first opens it.
+void TVhDateEdit::ConnectCalendar() {
+    if (FCalendarConnected || !calendarPopup())
+        return;
+    if (auto* cal = findChild<QCalendarWidget*>()) {
+        FCalendarConnected = true;
+        connect(cal, &QCalendarWidget::clicked, this, &TVhDateEdit::CalendarDayChosen);
+        connect(cal, &QCalendarWidget::activated, this, &TVhDateEdit::CalendarDayChosen);
     }
-    return QDateEdit::event(event);
-}
-
-bool TVhDateEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && !FCalendarConnected && watched->parent() == this) {
-        if (auto* cal = watched->findChild<QCalendarWidget*>()) {
-            FCalendarConnected = true;
-            connect(cal, &QCalendarWidget::clicked, this, &TVhDateEdit::CalendarDayChosen);
-            connect(cal, &QCalendarWidget::activated, this, &TVhDateEdit::CalendarDayChosen);
-        }
-    }
-    return QDateEdit::eventFilter(watched, event);
 }
 
 void TVhDateEdit::focusOutEvent(QFocusEvent* event) {
@@ -148,6 +137,7 @@ void TVhDateEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDateEdit::keyPressEvent(event);
+    ConnectCalendar();
 }
 
 void TVhDateEdit::mousePressEvent(QMouseEvent* event) {
@@ -155,6 +145,7 @@ void TVhDateEdit::mousePressEvent(QMouseEvent* event) {
     if (IsEmpty() && isEnabled() && !isReadOnly())
         StartFromToday();
     QDateEdit::mousePressEvent(event);
+    ConnectCalendar();
 }
 
 // ---------------------------------------------------------------------------

@@ -52,17 +52,16 @@ signals:
     void CalendarDayChosen();
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool FWasEmpty = true;
-    // The calendar pop-up is made by Qt when first opened; its window is
-    // watched from its creation and its calendar connected when it shows.
+    // The calendar pop-up is made by Qt when first opened; its calendar is
+    // connected then.
     bool FCalendarConnected = false;
+    void ConnectCalendar();
     int FTwoDigitYearStart = 1930;
     void StartFromToday();
     void ExpandTwoDigitYear();
