@@ -756,6 +756,8 @@ void TVhCustomDataSet::SetConnection(TVhSQLDatabase* connection) {
     if (FConnection)
         FConnection->UnregisterDataSet(this);
     FConnection = connection;
+    // The cached update columns were those of the other database's table.
+    FUpdateColumnsKey.clear();
 }
 
 TVhConnection& TVhCustomDataSet::RawConnection() const {
