@@ -312,10 +312,10 @@ void TAdWorkspace::CreateSqliteRegistry(const QString& base, const TAdLogFunctio
     const QString file = TVhConnectionString(base).Value(QStringLiteral("Data Source"));
     RemoveSqliteFile(file); // only reached for a new workspace or with --force
     createdFiles << file;
-    // Only read by the programs, each read on a connection of its own: in
-    // rollback mode a read makes and removes no -wal and -shm files.
+    // Only read by the programs, each read on a connection of its own: left
+    // in rollback mode (as a new file is), a read makes and removes no -wal
+    // and -shm files.
     auto connection = TVhConnection::Open(base, -1, true, {}, TVhSqliteJournal::AsStored);
-    connection->ExecNative(QStringLiteral("PRAGMA journal_mode=DELETE"));
     EnsureRegistryTable(*connection);
     Log(log, QStringLiteral("Connection registry database: %1").arg(file));
 }
