@@ -1,12 +1,12 @@
 #pragma once
 // Shared pieces of the search-frame tests: the rows they put into the FI
-// table, LIKE and trimming as the back ends define them (the reference the
-// rows a search returns are compared with), and a window that hosts a frame
-// and is the active window, so that focus, shortcuts and Enter work as for
-// the user.
+// table (compared with LIKE and trimming as tsFilterCorpus.h defines them),
+// and a window that hosts a frame and is the active window, so that focus,
+// shortcuts and Enter work as for the user.
 
 #include "db/VhBackend.h"
 #include "db/VhDialect.h"
+#include "tsFilterCorpus.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -47,45 +47,6 @@ inline void InsertSearchRows(TVhConnection& fi, const QList<TSearchRow>& rows) {
                  {QStringLiteral("UK"), r.UniqueKey}});
     }
     fi.Commit();
-}
-
-inline QString AsciiLower(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return out;
-}
-
-// LIKE as the back ends define it: % any run, _ one character, everything
-// else itself; SQLite ignores the case of ASCII letters, PostgreSQL does not.
-inline bool LikeMatches(const QString& value, const QString& pattern, bool asciiCaseInsensitive) {
-    QString re = QStringLiteral("^");
-    const QString p = asciiCaseInsensitive ? AsciiLower(pattern) : pattern;
-    for (int i = 0; i < p.size(); ++i) {
-        if (p[i] == u'%')
-            re += QStringLiteral(".*");
-        else if (p[i] == u'_')
-            re += QLatin1Char('.');
-        else if (p[i].isHighSurrogate() && i + 1 < p.size())
-            re += QRegularExpression::escape(p.mid(i++, 2)); // one character
-        else
-            re += QRegularExpression::escape(QString(p[i]));
-    }
-    re += QLatin1Char('$');
-    const QRegularExpression rx(re, QRegularExpression::DotMatchesEverythingOption);
-    return rx.match(asciiCaseInsensitive ? AsciiLower(value) : value).hasMatch();
-}
-
-// LTRIM(RTRIM(x)): blanks off both ends (other white space stays).
-inline QString TrimBlanks(const QString& s) {
-    int from = 0;
-    int to = int(s.size());
-    while (from < to && s[from] == u' ')
-        ++from;
-    while (to > from && s[to - 1] == u' ')
-        --to;
-    return s.mid(from, to - from);
 }
 
 // A top-level window that holds one frame and is the active window.

@@ -24,34 +24,6 @@ struct TRow {
     std::optional<QDate> Day;
 };
 
-QString AsciiLower(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return out;
-}
-
-// LIKE as the back ends define it: % any run, _ one character, everything
-// else itself; SQLite ignores the case of ASCII letters, PostgreSQL does not.
-bool LikeMatches(const QString& value, const QString& pattern, bool asciiCaseInsensitive) {
-    QString re = QStringLiteral("^");
-    const QString p = asciiCaseInsensitive ? AsciiLower(pattern) : pattern;
-    for (int i = 0; i < p.size(); ++i) {
-        if (p[i] == u'%')
-            re += QStringLiteral(".*");
-        else if (p[i] == u'_')
-            re += QLatin1Char('.');
-        else if (p[i].isHighSurrogate() && i + 1 < p.size())
-            re += QRegularExpression::escape(p.mid(i++, 2)); // one character
-        else
-            re += QRegularExpression::escape(QString(p[i]));
-    }
-    re += QLatin1Char('$');
-    const QRegularExpression rx(re, QRegularExpression::DotMatchesEverythingOption);
-    return rx.match(asciiCaseInsensitive ? AsciiLower(value) : value).hasMatch();
-}
-
 QString Ids(const QList<int>& ids) {
     QStringList out;
     for (int i : ids)
