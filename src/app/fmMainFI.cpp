@@ -1,6 +1,7 @@
 #include "app/fmMainFI.h"
 
 #include "access/dmAccess.h"
+#include "access/UserAccessHelper.h"
 #include "access/dmMastCfg.h"
 #include "access/fmAbout.h"
 #include "access/utReadUtcIni.h"
@@ -24,6 +25,7 @@
 #include "db/utDataSetRoutines.h"
 #include "db/utTransLog.h"
 #include "fi/dmFI.h"
+#include "fi/utFIRecord.h"
 #include "fi/utFIContext.h"
 #include "fiVersion.h"
 #include "search/faFISearch.h"
@@ -68,13 +70,13 @@ namespace {
 
 const QString kCaption = QStringLiteral("Varnholt Records Management System : Field Interview ");
 const QString kRecordGone = QStringLiteral("The requested record is no longer available.");
-const QString kNoLinkPrefix = QStringLiteral("NOLINK");
+const QString kPersonsFirst = QStringLiteral("Persons must be removed before record can be deleted.");
 
 // Rows between two repaints of the Update Flags progress.
 constexpr int kProgressStep = 25;
 
 bool IsFullAccess(const QString& access) {
-    return access == QLatin1String("FA");
+    return access == QLatin1String(AccessLevelFull);
 }
 
 // The picture of a report with a person not linked to the master name index.
@@ -132,7 +134,12 @@ class TFIGridModel final : public QIdentityProxyModel {
 public:
     TFIGridModel(TVhDataSetModel* source, bool mobile, QObject* parent)
         : QIdentityProxyModel(parent), FSource(source), FMobile(mobile) {
+        // The columns are found again before the views hear of a new layout
+        // (this connection comes before the proxy's own).
+        connect(source, &QAbstractItemModel::modelReset, this, &TFIGridModel::FindColumns);
+        connect(source, &QAbstractItemModel::layoutChanged, this, &TFIGridModel::FindColumns);
         setSourceModel(source);
+        FindColumns();
     }
 
     void SetTitle(const QString& fieldName, const QString& title) {
@@ -141,17 +148,11 @@ public:
         if (c >= 0)
             emit headerDataChanged(Qt::Horizontal, c, c);
     }
-    void SetMobile(bool mobile) { FMobile = mobile; }
-
-    QString FieldAt(int column) const {
-        const TVhField* f = FSource->ColumnField(column);
-        return f ? f->FieldName().toUpper() : QString();
-    }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            const QString field = FieldAt(section);
-            const auto it = FTitles.constFind(field);
+            const TVhField* f = FSource->ColumnField(section);
+            const auto it = f ? FTitles.constFind(f->FieldName().toUpper()) : FTitles.constEnd();
             if (it != FTitles.constEnd())
                 return *it;
         }
@@ -160,25 +161,25 @@ public:
         return QIdentityProxyModel::headerData(section, orientation, role);
     }
 
+    // Asked for every cell of every repaint: columns are compared by number.
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return QVariant();
-        const QString field = FieldAt(index.column());
+        const int column = index.column();
         switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            if (field == QLatin1String("STATE") || field == QLatin1String("MNINOLINKBMP"))
+            if (column == FColumns.State || column == FColumns.NoLinkPicture)
                 return QVariant();
-            if (field == QLatin1String("REASON"))
-                return FIReasonText(Value(index.row(), QStringLiteral("REASON")).toString());
+            if (column == FColumns.Reason)
+                return FIReasonText(Value(index.row(), FColumns.Reason).toString());
             break;
         case Qt::DecorationRole:
-            if (field == QLatin1String("MNINOLINKBMP") &&
-                Value(index.row(), QStringLiteral("MNINoLinkBMP")).toInt() == 1)
+            if (column == FColumns.NoLinkPicture && Value(index.row(), FColumns.NoLinkPicture).toInt() == 1)
                 return NoLinkPicture();
             break;
         case Qt::BackgroundRole:
-            if (field == QLatin1String("STATE")) {
+            if (column == FColumns.State) {
                 const QColor c = TypeColour(index.row());
                 if (c.isValid())
                     return c;
@@ -188,7 +189,7 @@ public:
             if (FMobile) {
                 QFont font;
                 font.setBold(true);
-                font.setStrikeOut(Value(index.row(), QStringLiteral("TRANSMITTED")).toBool());
+                font.setStrikeOut(Value(index.row(), FColumns.Transmitted).toBool());
                 return font;
             }
             break;
@@ -201,25 +202,37 @@ public:
     // The report type colour of a row: lime for a field interview, else
     // yellow for intelligence, else fuchsia for a search warrant.
     QColor TypeColour(int row) const {
-        if (Value(row, QStringLiteral("INTER")).toBool())
+        if (Value(row, FColumns.Inter).toBool())
             return QColor(0, 255, 0);
-        if (Value(row, QStringLiteral("INTEL")).toBool())
+        if (Value(row, FColumns.Intel).toBool())
             return QColor(255, 255, 0);
-        if (Value(row, QStringLiteral("SWARRANT")).toBool())
+        if (Value(row, FColumns.SWarrant).toBool())
             return QColor(255, 0, 255);
         return QColor();
     }
 
 private:
-    QVariant Value(int row, const QString& field) const {
-        const int c = FSource->FieldColumn(field);
-        if (c < 0)
+    // The source columns the grid treats apart (-1: not in the list).
+    struct TColumns {
+        int State = -1, NoLinkPicture = -1, Reason = -1, Inter = -1, Intel = -1, SWarrant = -1,
+            Transmitted = -1;
+    };
+
+    void FindColumns() {
+        auto at = [this](const char* field) { return FSource->FieldColumn(QLatin1String(field)); };
+        FColumns = {at("State"), at("MNINoLinkBMP"), at("REASON"),     at("INTER"),
+                    at("INTEL"), at("SWARRANT"),     at("TRANSMITTED")};
+    }
+
+    QVariant Value(int row, int column) const {
+        if (column < 0)
             return QVariant();
-        return FSource->data(FSource->index(row, c), Qt::EditRole);
+        return FSource->data(FSource->index(row, column), Qt::EditRole);
     }
 
     TVhDataSetModel* FSource;
     bool FMobile;
+    TColumns FColumns;
     QHash<QString, QString> FTitles;
 };
 
@@ -725,7 +738,7 @@ void TfrmMainFI::OfficeSignIn() {
         return;
     }
     xsUserAccess = GetLegacyAccessLevel(access, xsUserName, QStringLiteral("FI"));
-    if (xsUserAccess == QLatin1String("XX") || xsUserAccess.isEmpty()) {
+    if (xsUserAccess == QLatin1String(AccessLevelNone) || xsUserAccess.isEmpty()) {
         UserPrompts().MessageDlg(QStringLiteral("USER: [") + xsUserName +
                                      QStringLiteral("] Has No Access Rights for FI REPORTS..."),
                                  TMsgDlgType::mtError, mbOK);
@@ -781,7 +794,7 @@ bool TfrmMainFI::MobileSetup() {
     } else {
         if (xsUserName.isEmpty())
             xsUserName = text("USERNAME");
-        xsUserAccess = QStringLiteral("FA");
+        xsUserAccess = QLatin1String(AccessLevelFull);
     }
     if (isNull("AGENCYNAME"))
         noted << QStringLiteral("Agency Name");
@@ -804,7 +817,7 @@ bool TfrmMainFI::MobileSetup() {
         for (const QString& item : noted)
             message += item + QStringLiteral("\r\n");
         UserPrompts().MessageDlg(message, TMsgDlgType::mtError, mbOK);
-        xsUserAccess = QStringLiteral("LA");
+        xsUserAccess = QLatin1String(AccessLevelLimited);
     }
     // The saved searches of a mobile unit live in its own database.
     fraSavedSearches->SetConnection(fi.dbMobile);
@@ -1041,8 +1054,7 @@ void TfrmMainFI::DeleteRecord() {
     const QString fiNo = CurrentFINo();
     fi.OpenAllDetailDataSets(fiNo);
     if (!fi.tblFiPer->IsEmpty()) {
-        UserPrompts().MessageDlg(QStringLiteral("Persons must be removed before record can be deleted."),
-                                 TMsgDlgType::mtInformation, mbOK);
+        ShowInformation(kPersonsFirst);
         FocusGrid();
         return;
     }
@@ -1089,8 +1101,7 @@ void TfrmMainFI::DeleteRecord() {
         RefreshAndLocate(next, screenRow - 1);
         break;
     case TFIDeleteResult::HasPersons:
-        UserPrompts().MessageDlg(QStringLiteral("Persons must be removed before record can be deleted."),
-                                 TMsgDlgType::mtInformation, mbOK);
+        ShowInformation(kPersonsFirst);
         RefreshAndLocate(fiNo, screenRowBefore);
         break;
     }
@@ -1140,8 +1151,7 @@ void TfrmMainFI::UpdateFlags() {
                 if (!fi.tblFI->IsEmpty()) {
                     bool unlinked = false;
                     for (fi.tblFiPer->First(); !fi.tblFiPer->Eof() && !unlinked; fi.tblFiPer->Next())
-                        unlinked = fi.tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString().left(6) ==
-                                   kNoLinkPrefix;
+                        unlinked = FIPersonNotLinked(fi.tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString());
                     if (!unlinked) {
                         fi.tblFI->Edit();
                         fi.tblFI->FieldByName(QStringLiteral("MNINOLINK")).SetAsBoolean(false);
