@@ -51,6 +51,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -594,8 +595,18 @@ void TfrmMainFI::CreateGrid() {
             [this] { Guarded(QStringLiteral("View Record"), [this] { ViewRecord(); }); });
     DBGridFI->installEventFilter(this);
 
+    // A width the user gives a column stays when the list is read again
+    // (a reset lays the columns out anew).
+    connect(DBGridFI->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int newSize) {
+                const TVhField* f = FListModel->ColumnField(logical);
+                if (!FApplyingColumns && f && newSize > 0)
+                    FColumnWidths.insert(f->FieldName().toUpper(), newSize);
+            });
+    connect(FGridModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { FApplyingColumns = true; });
     connect(FGridModel, &QAbstractItemModel::modelReset, this, [this] {
         ApplyGridColumns();
+        FApplyingColumns = false;
         SyncGridToDataSet();
     });
     connect(FGridModel, &QAbstractItemModel::rowsInserted, this, [this] { SyncGridToDataSet(); });
@@ -613,6 +624,7 @@ void TfrmMainFI::CreateGrid() {
 }
 
 void TfrmMainFI::ApplyGridColumns() {
+    const QScopedValueRollback<bool> applying(FApplyingColumns, true);
     QHeaderView* header = DBGridFI->horizontalHeader();
     const int count = FGridModel->columnCount();
     QList<int> shown;
@@ -631,7 +643,7 @@ void TfrmMainFI::ApplyGridColumns() {
         int width = c.Width * charWidth + 8;
         if (dateFields.contains(QLatin1String(c.FieldName)))
             width = qMax(width, dateWidth);
-        widths.append(width);
+        widths.append(FColumnWidths.value(QString::fromLatin1(c.FieldName).toUpper(), width));
     }
     for (int c = 0; c < count; ++c)
         DBGridFI->setColumnHidden(c, !shown.contains(c));

@@ -35,6 +35,7 @@
 #include "app/utThemeSupport.h"
 #include "fi/fmViewFI.h"
 
+#include <QHash>
 #include <QKeySequence>
 #include <QPointer>
 #include <QString>
@@ -196,6 +197,8 @@ public:
     TVhDataSetModel* FListModel = nullptr;
     TFIGridModel* FGridModel = nullptr;
     QAbstractItemDelegate* FStateDelegate = nullptr;
+    QHash<QString, int> FColumnWidths; // widths the user gave columns, by field name
+    bool FApplyingColumns = false;     // the program lays the columns out
     TVhGridSorter* GridSorter = nullptr;
     TfrmColorLegend* frmColorLegend = nullptr;
 

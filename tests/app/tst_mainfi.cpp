@@ -20,6 +20,7 @@
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
 #include "db/VhDataSet.h"
+#include "db/VhDataSetModel.h"
 #include "db/VhLocalRoutines.h"
 #include "db/VhMSAccess.h"
 #include "db/VhRecordLock.h"
@@ -514,10 +515,19 @@ void TestMainFI::gridColumnsAndSortMenu() {
     expected[13] = FCtx->dtmMastCfg->GeoLawSub1Name.toUpper();
     QVERIFY(!expected.at(12).isEmpty());
     QCOMPARE(ColumnTitles(w->DBGridFI), expected);
-    // The column order survives the list being opened again.
+    // The column order survives the list being opened again, and so does a
+    // width the user gave a column (the others keep theirs).
+    QHeaderView* header = w->DBGridFI->horizontalHeader();
+    const int street = w->FListModel->FieldColumn(QStringLiteral("STREET"));
+    const int time = w->FListModel->FieldColumn(QStringLiteral("TIME"));
+    const int timeWidth = header->sectionSize(time);
+    const int streetWidth = header->sectionSize(street) + 57;
+    header->resizeSection(street, streetWidth);
     FCtx->dtmFI->dsFIMainGrid->Close();
     FCtx->dtmFI->dsFIMainGrid->Open();
     QCOMPARE(ColumnTitles(w->DBGridFI), expected);
+    QCOMPARE(header->sectionSize(street), streetWidth);
+    QCOMPARE(header->sectionSize(time), timeWidth);
 
     // The first order, then each menu order ticks its item alone.
     QCOMPARE(w->GridSorter->SortFieldName(), QStringLiteral("FINO"));
