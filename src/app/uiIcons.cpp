@@ -88,9 +88,6 @@ class TStandardIconEngine final : public QIconEngine {
 public:
     TStandardIconEngine(QStyle::StandardPixmap sp, const QWidget* widget)
         : FPixmap(sp), FWidget(const_cast<QWidget*>(widget)) {}
-    TStandardIconEngine(const TStandardIconEngine& other)
-        : QIconEngine(other), FPixmap(other.FPixmap), FWidget(other.FWidget), FSmall(other.FSmall),
-          FFull(other.FFull) {}
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         if (IsSmall(size))
@@ -99,12 +96,8 @@ public:
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        if (IsSmall(size)) {
-            const QPixmap& small = Small();
-            if (mode == QIcon::Normal && state == QIcon::Off)
-                return small;
-            return ForMode(small, mode);
-        }
+        if (IsSmall(size))
+            return ForMode(Small(), mode);
         return Full().pixmap(size, mode, state);
     }
 
