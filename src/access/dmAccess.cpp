@@ -3,7 +3,6 @@
 #include "access/UserAccessHelper.h"
 #include "access/utSqlLoginFile.h"
 #include "config/VhConfigInfo.h"
-#include "config/utMemIniFile.h"
 #include "core/utErrors.h"
 #include "core/utReportNumbers.h"
 #include "core/utUniqueKey.h"
