@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -111,35 +113,59 @@ void TVhSpellHighlighter::highlightBlock(const QString& text) {
 // ---------------------------------------------------------------------------
 // TVhSpellChecker
 
-TVhSpellChecker::TVhSpellChecker(QObject* parent, const QString& dictionaryBase)
-    : QObject(parent), FDictionaryBase(dictionaryBase) {
-    LoadSpeller();
+namespace {
+
+// The dictionary with the police words, loaded once per run for each
+// dictionary: loading takes tens of milliseconds and every record window
+// has a checker.  It is not changed afterwards; learned and ignored words
+// are each checker's own.
+std::shared_ptr<const TVhSpeller> SharedSpeller(const QString& dictionaryBase) {
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const TVhSpeller>> spellers;
+    const QString base = dictionaryBase.isEmpty() ? TVhSpeller::DefaultDictionaryBase() : dictionaryBase;
+    const QMutexLocker lock(&mutex);
+    std::shared_ptr<const TVhSpeller>& speller = spellers[base];
+    if (!speller) {
+        auto loaded = std::make_shared<TVhSpeller>(base);
+        for (const QString& w : PoliceVocabulary())
+            loaded->Add(w);
+        speller = std::move(loaded);
+    }
+    return speller;
 }
+
+} // namespace
+
+TVhSpellChecker::TVhSpellChecker(QObject* parent, const QString& dictionaryBase)
+    : QObject(parent), FSpeller(SharedSpeller(dictionaryBase)) {}
 
 TVhSpellChecker::~TVhSpellChecker() {
     Detach();
 }
 
-void TVhSpellChecker::LoadSpeller() {
-    FSpeller = std::make_unique<TVhSpeller>(FDictionaryBase);
-    FPoliceWords.clear();
-    for (const QString& w : PoliceVocabulary()) {
-        FPoliceWords.insert(w);
-        FSpeller->Add(w);
-    }
-}
-
 void TVhSpellChecker::SetUserName(const QString& userName, const QString& configFolder) {
-    // Another user's learned words must not stay known: start from the dictionary again.
-    if (!FUserWords.Words().isEmpty())
-        LoadSpeller();
+    // Only this user's learned words are known from now on.
     FUserName = userName;
     const QString folder = configFolder.isEmpty() ? SpellConfigFolder() : configFolder;
     EnsureSpellConfigFolder(folder);
     FUserWords = TVhUserWordList(folder, userName);
-    for (const QString& w : FUserWords.Words())
-        FSpeller->Add(w);
     Rehighlight();
+}
+
+bool TVhSpellChecker::IsLearned(const QString& word) const {
+    if (FUserWords.Contains(word))
+        return true;
+    // As the dictionary takes its own words: a learned word also at the
+    // start of a sentence (capitalised) and written in capitals.
+    const QString lower = word.toLower();
+    if (word.size() > 1 && word == word.left(1).toUpper() + lower.mid(1) && FUserWords.Contains(lower))
+        return true;
+    if (word == word.toUpper() && word != lower) {
+        for (const QString& w : FUserWords.Words())
+            if (w.toUpper() == word)
+                return true;
+    }
+    return false;
 }
 
 QString TVhSpellChecker::UnavailableMessage() const {
@@ -181,7 +207,7 @@ void TVhSpellChecker::SetLiveSpelling(bool on) {
 bool TVhSpellChecker::IsMisspelt(const QString& word) const {
     if (!FSpeller->Available() || word.isEmpty())
         return false;
-    if (FIgnored.contains(word) || FPoliceWords.contains(word) || FUserWords.Contains(word))
+    if (FIgnored.contains(word) || IsLearned(word))
         return false;
     return !FSpeller->Spell(word);
 }
@@ -196,7 +222,6 @@ void TVhSpellChecker::IgnoreAll(const QString& word) {
 }
 
 bool TVhSpellChecker::AddToDictionary(const QString& word) {
-    FSpeller->Add(word);
     const bool saved = FUserWords.Add(word);
     Rehighlight();
     return saved;

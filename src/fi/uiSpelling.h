@@ -147,17 +147,16 @@ protected:
 private:
     // The key about to be typed ends a word: correct that word first.
     void AutoCorrectBeforeCursor();
-    // (Re)loads the dictionary with the police words.
-    void LoadSpeller();
+    // A word the user added (also capitalised or in capitals, as the
+    // dictionary takes its own words).
+    bool IsLearned(const QString& word) const;
 
-    QString FDictionaryBase;
-    std::unique_ptr<TVhSpeller> FSpeller;
+    std::shared_ptr<const TVhSpeller> FSpeller; // shared by every checker of the run
     QPointer<QPlainTextEdit> FMemo;
     QPointer<TVhSpellHighlighter> FHighlighter;
     QString FUserName;
     TVhUserWordList FUserWords;
     QSet<QString> FIgnored;
-    QSet<QString> FPoliceWords;
     bool FLiveSpelling = true;
     bool FAutoCorrect = true;
 };

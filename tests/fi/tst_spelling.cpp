@@ -61,6 +61,8 @@ private slots:
     void userFileNameIsCleaned();
     void learnedWordsAreKeptAcrossRuns();
     void learnedWordsBelongToTheirUser();
+    void learnedWordsInOtherLetterCases_data();
+    void learnedWordsInOtherLetterCases();
     void unwritableWordFileIsReported();
     void missingDictionary();
 
@@ -386,6 +388,34 @@ void TestSpelling::learnedWordsBelongToTheirUser() {
     QVERIFY(speller->IsMisspelt(QStringLiteral("Zelkowitz")));
     speller->SetUserName(QStringLiteral("jdoe"), dir->path());
     QVERIFY(!speller->IsMisspelt(QStringLiteral("Zelkowitz")));
+}
+
+void TestSpelling::learnedWordsInOtherLetterCases_data() {
+    QTest::addColumn<QString>("learned");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("as learned") << "zelkowitz" << "zelkowitz" << true;
+    QTest::newRow("capitalised") << "zelkowitz" << "Zelkowitz" << true;
+    QTest::newRow("in capitals") << "zelkowitz" << "ZELKOWITZ" << true;
+    QTest::newRow("mixed case learned, in capitals") << "McZelkowitz" << "MCZELKOWITZ" << true;
+    QTest::newRow("capital learned, small typed") << "Zelkowitz" << "zelkowitz" << false;
+    QTest::newRow("other mixture") << "zelkowitz" << "zElkowitz" << false;
+}
+
+void TestSpelling::learnedWordsInOtherLetterCases() {
+    QFETCH(QString, learned);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QVERIFY(speller->IsMisspelt(typed));
+    QVERIFY(speller->AddToDictionary(learned));
+    QCOMPARE(!speller->IsMisspelt(typed), accepted);
+    // A second checker (as the next record window has) sees the same words
+    // of the same user, and none of another user.
+    TVhSpellChecker next;
+    next.SetUserName(QStringLiteral("jdoe"), dir->path());
+    QCOMPARE(!next.IsMisspelt(typed), accepted);
+    next.SetUserName(QStringLiteral("someone"), dir->path());
+    QVERIFY(next.IsMisspelt(typed));
 }
 
 void TestSpelling::unwritableWordFileIsReported() {
