@@ -398,11 +398,7 @@ void TfraSavedSearches::EntryEdited(QListWidgetItem* changed) {
         restore();
         return;
     }
-    QStringList names;
-    for (int i = 0; i < lvSavedSearches->count(); ++i)
-        if (lvSavedSearches->item(i) != item)
-            names << lvSavedSearches->item(i)->text();
-    if (SavedSearchNameTaken(names, name, -1)) {
+    if (SavedSearchNameTaken(SearchNames(), name, lvSavedSearches->row(item))) {
         restore();
         UserPrompts().MessageDlg(DuplicateNameMessage(), TMsgDlgType::mtError, mbOK);
         return;
