@@ -762,7 +762,8 @@ void TfrmMainFI::OfficeSignIn() {
     if (!folder.isEmpty() && !QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    FContext.dtmFI->StartPendingEvents(xsUserName, GetUserPerNo(access, xsUserName));
+    FSignedInUserKey = GetUserPerNo(access, xsUserName);
+    FContext.dtmFI->StartPendingEvents(xsUserName, FSignedInUserKey);
 }
 
 bool TfrmMainFI::MobileSetup() {
@@ -938,7 +939,7 @@ void TfrmMainFI::SetRecordWindow(TRecordWindow window) {
 TFIViewUser TfrmMainFI::RecordWindowUser() const {
     TFIViewUser user;
     user.UserName = xsUserName;
-    user.UserKey = FContext.dtmFI->IsMobile() ? xsUserPerNo : GetUserPerNo(*FContext.dtmAccess, xsUserName);
+    user.UserKey = FContext.dtmFI->IsMobile() ? xsUserPerNo : FSignedInUserKey;
     user.Access = xsUserAccess;
     return user;
 }

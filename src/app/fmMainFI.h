@@ -233,6 +233,7 @@ private:
     QString xsUserName;
     QString xsUserAccess;
     QString xsUserPerNo;
+    QString FSignedInUserKey; // office: the personnel number of the user signed in
     QString xsCallNo;
     QString xsAgencyName;
     QString xsAgencyAbbrev;
