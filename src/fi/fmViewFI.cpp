@@ -1250,6 +1250,16 @@ void TfrmViewFI::RereadPersons(const QString& uniqueKey) {
     UpdateLinkToMNI();
 }
 
+TVhMSQuery& TfrmViewFI::OpenMNIRecord(const QString& mniNo) {
+    TVhMSQuery& mni = *FContext.dtmMNI->tblMNI;
+    mni.Close();
+    mni.ParamByName(QStringLiteral("MniNo")).SetAsString(mniNo);
+    mni.Open();
+    if (mni.IsEmpty())
+        throw Exception(QStringLiteral("MNI record %1 was not found.").arg(mniNo));
+    return mni;
+}
+
 void TfrmViewFI::UpdateLinkToMNI() {
     bool enabled = !IsMobile() && miAddPerson->isEnabled() && HasCurrentPerson();
     if (enabled)
@@ -1277,12 +1287,7 @@ void TfrmViewFI::AddPerson() {
     QString key = CurrentPersonKey();
     if (!mniNo.isEmpty()) {
         // 3. The person row from the MNI record.
-        TVhMSQuery& mni = *FContext.dtmMNI->tblMNI;
-        mni.Close();
-        mni.ParamByName(QStringLiteral("MniNo")).SetAsString(mniNo);
-        mni.Open();
-        if (mni.IsEmpty())
-            throw Exception(QStringLiteral("MNI record %1 was not found.").arg(mniNo));
+        TVhMSQuery& mni = OpenMNIRecord(mniNo);
         persons.Append();
         try {
             persons.FieldByName(QStringLiteral("FINO")).SetAsString(xsFiNo);
@@ -1428,12 +1433,7 @@ void TfrmViewFI::LinkToMNI() {
         MniLink().LinkMNIFromRecord(FUser.UserName, MNILinkModuleName(), MNILinkNote(), person);
     QString keldid;
     if (!mniNo.isEmpty()) {
-        TVhMSQuery& mni = *FContext.dtmMNI->tblMNI;
-        mni.Close();
-        mni.ParamByName(QStringLiteral("MniNo")).SetAsString(mniNo);
-        mni.Open();
-        if (mni.IsEmpty())
-            throw Exception(QStringLiteral("MNI record %1 was not found.").arg(mniNo));
+        TVhMSQuery& mni = OpenMNIRecord(mniNo);
         keldid = mni.FieldByName(QStringLiteral("KELDID")).AsString();
         if (!EnsureEditing(persons))
             return;

@@ -229,6 +229,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The master name index record `mniNo` (raises when there is none).
+    TVhMSQuery& OpenMNIRecord(const QString& mniNo);
     void CreateMenus();
     void CreateHeader();
     void CreatePersons();
