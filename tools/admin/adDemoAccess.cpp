@@ -1,5 +1,7 @@
 #include "adDemoAccess.h"
 
+#include "adDemoRows.h"
+
 #include "access/dmAccess.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
@@ -41,10 +43,6 @@ QString RandomPassword() {
     for (int i = 0; i < PasswordLength; ++i)
         s += alphabet.at(int(random->bounded(quint32(alphabet.size()))));
     return s;
-}
-
-QVariant NullString() {
-    return QVariant(QMetaType::fromType<QString>());
 }
 
 void InsertUser(TVhConnection& c, const QString& userName, const QString& perNo, const QString& fullName,
@@ -137,7 +135,7 @@ TAdDemoAccessSummary LoadDemoAccess(const QString& empMastConnectionString,
             while (!routines->CheckPasswordStrength(db, userName, password, why));
             const QString hash = routines->EncryptPassword(db, password);
             InsertUser(c, userName, QString::fromLatin1(u.perNo), QString::fromLatin1(u.fullName),
-                       NullString(), false, hash);
+                       AdNullText(), false, hash);
             passwords.append({userName, password});
             password.fill(QLatin1Char('\0'));
             if (*u.fiLevel) {
@@ -158,7 +156,7 @@ TAdDemoAccessSummary LoadDemoAccess(const QString& empMastConnectionString,
         if (!accountUser.isEmpty() && !accountTaken) {
             const QString perNo = QString::fromLatin1(DemoAccountPerNo);
             InsertUser(c, accountUser, perNo, QStringLiteral("WHITCOMB, JANET L"), accountName, true,
-                       NullString());
+                       AdNullText());
             InsertAccess(c, perNo, DemoFiSuite, DemoFiModule, DemoFiSection, "FA");
             InsertAccess(c, perNo, "RMS", "ALL_APPS", "VIEWJUV", "FA");
             summary.accessRows += 2;

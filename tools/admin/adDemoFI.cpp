@@ -19,17 +19,11 @@ namespace {
 
 // --- values ---------------------------------------------------------------------
 
-QVariant NullText() {
-    return QVariant(QMetaType::fromType<QString>());
-}
 QVariant NullDate() {
     return QVariant(QMetaType::fromType<QDateTime>());
 }
 QVariant NullInt() {
     return QVariant(QMetaType::fromType<int>());
-}
-QVariant TextOrNull(const QString& s) {
-    return s.isEmpty() ? NullText() : QVariant(s);
 }
 
 // A generator with a fixed seed whose results do not depend on the
@@ -204,7 +198,7 @@ private:
                                      QStringList(rows, one).join(QStringLiteral(", ")));
         QVariantList nulls;
         for (int i = 0; i < rows * FColumns.size(); ++i)
-            nulls << NullText();
+            nulls << AdNullText();
         return *FStatements.insert(rows, FC.Prepare(sql, {}, nulls));
     }
 
@@ -217,10 +211,6 @@ private:
     QVariantList FValues;
     QHash<int, QSqlQuery> FStatements;
 };
-
-// A unit of work on one connection: committed by Commit, rolled back when
-// left otherwise.
-using TTransaction = TAdTransaction;
 
 const QStringList kMniColumns = {
     "KELDID",     "MNINO",   "LNAME",    "FNAME",      "MNAME",     "TITLE",      "DOB",
@@ -406,7 +396,7 @@ public:
         const int minutes = FR.Pick(hours) * 60 + FR.Below(60);
         const int entered = qMin(minutes + FR.Range(15, 120), 23 * 60 + 59);
         QVariant editedDate = NullDate();
-        QVariant editedTime = NullText();
+        QVariant editedTime = AdNullText();
         if (FR.Percent(20)) {
             const QDate edited = qMin(date.addDays(FR.Range(0, 10)), today);
             editedDate = edited;
@@ -442,24 +432,24 @@ public:
                       type >= 80 && type < 92,
                       type >= 92,
                       false,
-                      TextOrNull(cadNo),
+                      AdTextOrNull(cadNo),
                       o.callNo,
                       o.name,
-                      TextOrNull(o.unit),
+                      AdTextOrNull(o.unit),
                       o.perNo,
                       QString::number(houseNumber).rightJustified(6),
-                      TextOrNull(street.quad),
+                      AdTextOrNull(street.quad),
                       street.name,
-                      unit.isEmpty() ? NullText() : QVariant(unit.rightJustified(5)),
+                      unit.isEmpty() ? AdNullText() : QVariant(unit.rightJustified(5)),
                       DemoTownCity(),
                       DemoTownState(),
                       DemoTownZip(),
                       DemoTownCounty(),
                       street.zone.rightJustified(4),
                       street.distGrid.rightJustified(4),
-                      NullText(),
-                      NullText(),
-                      TextOrNull(o.userName),
+                      AdNullText(),
+                      AdNullText(),
+                      AdTextOrNull(o.userName),
                       date,
                       TimeText(entered),
                       editedDate,
@@ -467,7 +457,7 @@ public:
                       false,
                       NullDate(),
                       NewUniqueKey(),
-                      NullText(),
+                      AdNullText(),
                       noLink});
     }
 
@@ -514,8 +504,8 @@ private:
                       p.keldid,
                       p.lname,
                       p.fname,
-                      TextOrNull(p.mname),
-                      TextOrNull(p.title),
+                      AdTextOrNull(p.mname),
+                      AdTextOrNull(p.title),
                       p.dob,
                       Age(p.dob, date),
                       p.race,
@@ -527,11 +517,11 @@ private:
                       p.hair,
                       p.eyes,
                       p.ssn,
-                      TextOrNull(p.idNo),
-                      TextOrNull(p.idState),
-                      TextOrNull(p.idType),
-                      TextOrNull(p.birthCity),
-                      TextOrNull(p.birthNation),
+                      AdTextOrNull(p.idNo),
+                      AdTextOrNull(p.idState),
+                      AdTextOrNull(p.idType),
+                      AdTextOrNull(p.birthCity),
+                      AdTextOrNull(p.birthNation),
                       status,
                       NewUniqueKey()});
     }
@@ -573,7 +563,7 @@ int HighestSequence(TVhConnection& fi, int year) {
 
 // The last numbers issued per year follow the numbers used.
 void RaiseNextNumbers(TVhConnection& cfg, const QHash<int, int>& lastByYear) {
-    TTransaction t(cfg);
+    TAdTransaction t(cfg);
     for (auto it = lastByYear.begin(); it != lastByYear.end(); ++it) {
         const QVariantMap key{{QStringLiteral("A"), DemoAgencyAbbrev()},
                               {QStringLiteral("T"), QStringLiteral("FIR")},
@@ -608,7 +598,7 @@ void WriteReports(const TAdDemoFIConnections& c, TReportWriter& w, int count, in
     for (int y = today.addDays(-days).year(); y <= today.year(); ++y)
         sequence.insert(y, HighestSequence(c.fi, y));
     for (int start = 0; start < count; start += batch) {
-        TTransaction t(c.fi);
+        TAdTransaction t(c.fi);
         const int end = qMin(count, start + batch);
         for (int i = start; i < end; ++i) {
             const QDate date = ReportDate(i, count, days, today);
@@ -680,7 +670,7 @@ TAdDemoFISummary LoadDemoFI(const TAdDemoFIConnections& c, const QDate& today) {
 
     TAdDemoFISummary summary;
     {
-        TTransaction t(c.mni);
+        TAdTransaction t(c.mni);
         TBulkInsert mni(c.mni, QStringLiteral("MNI"), kMniColumns);
         for (int i = 0; i < DemoMniPersons; ++i) {
             TPerson p = MakePerson(r, QString::number(10000001 + i), today, s.ethnicities);
@@ -692,8 +682,8 @@ TAdDemoFISummary LoadDemoFI(const TAdDemoFIConnections& c, const QDate& today) {
                      p.keldid,
                      p.lname,
                      p.fname,
-                     TextOrNull(p.mname),
-                     TextOrNull(p.title),
+                     AdTextOrNull(p.mname),
+                     AdTextOrNull(p.title),
                      p.dob,
                      Age(p.dob, today),
                      p.race,
@@ -705,14 +695,14 @@ TAdDemoFISummary LoadDemoFI(const TAdDemoFIConnections& c, const QDate& today) {
                      p.hair,
                      p.eyes,
                      p.ssn,
-                     TextOrNull(p.idNo),
-                     TextOrNull(p.idState),
-                     TextOrNull(p.idType),
-                     TextOrNull(p.birthCity),
-                     NullText(),
-                     NullText(),
-                     TextOrNull(p.birthNation),
-                     TextOrNull(p.birthNation),
+                     AdTextOrNull(p.idNo),
+                     AdTextOrNull(p.idState),
+                     AdTextOrNull(p.idType),
+                     AdTextOrNull(p.birthCity),
+                     AdNullText(),
+                     AdNullText(),
+                     AdTextOrNull(p.birthNation),
+                     AdTextOrNull(p.birthNation),
                      leo,
                      stateAttorney,
                      false,
@@ -720,7 +710,7 @@ TAdDemoFISummary LoadDemoFI(const TAdDemoFIConnections& c, const QDate& today) {
                      false,
                      created,
                      TimeText(r.Range(8 * 60, 17 * 60)),
-                     TextOrNull(s.defaultUser),
+                     AdTextOrNull(s.defaultUser),
                      NewUniqueKey()});
             s.mni << p;
         }

@@ -15,10 +15,6 @@ namespace {
 constexpr double TownY = 41.2300;
 constexpr double TownX = -80.5560;
 
-QVariant TextOrNull(const QString& text) {
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
-
 // The areas of a street: zone and district from the street list, the other
 // levels made from them.
 QVariantMap AreaValues(const TAdDemoStreet& s) {
@@ -29,13 +25,13 @@ QVariantMap AreaValues(const TAdDemoStreet& s) {
         {QStringLiteral("GEO_PRIMARY_AREA"), s.zone},
         {QStringLiteral("GEO_LAW_SUB1"), s.distGrid},
         {QStringLiteral("GEO_LAW_SUB2"), s.distGrid + QLatin1Char('A')},
-        {QStringLiteral("GEO_LAW_SUB3"), TextOrNull(QString())},
+        {QStringLiteral("GEO_LAW_SUB3"), AdNullText()},
         {QStringLiteral("GEO_FIRE_SUB1"), QStringLiteral("F") + s.zone},
         {QStringLiteral("GEO_FIRE_SUB2"), QStringLiteral("ST") + s.zone},
-        {QStringLiteral("GEO_FIRE_SUB3"), TextOrNull(QString())},
+        {QStringLiteral("GEO_FIRE_SUB3"), AdNullText()},
         {QStringLiteral("GEO_EMS_SUB1"), QStringLiteral("E") + s.zone},
-        {QStringLiteral("GEO_EMS_SUB2"), TextOrNull(QString())},
-        {QStringLiteral("GEO_EMS_SUB3"), TextOrNull(QString())},
+        {QStringLiteral("GEO_EMS_SUB2"), AdNullText()},
+        {QStringLiteral("GEO_EMS_SUB3"), AdNullText()},
     };
 }
 
@@ -100,12 +96,12 @@ TAdDemoGeographySummary LoadDemoGeography(TVhConnection& cad) {
             for (const char* side : {"O", "E"}) {
                 QVariantMap row = AreaValues(s);
                 row.insert(QStringLiteral("STREET"), s.name);
-                row.insert(QStringLiteral("DIRECTION"), TextOrNull(s.quad));
+                row.insert(QStringLiteral("DIRECTION"), AdTextOrNull(s.quad));
                 row.insert(QStringLiteral("RANGE_FROM"), b.from);
                 row.insert(QStringLiteral("RANGE_TO"), b.to);
                 row.insert(QStringLiteral("ODD_EVEN"), QString::fromLatin1(side));
                 row.insert(QStringLiteral("CROSS1"), b.cross.name);
-                row.insert(QStringLiteral("CROSS2"), TextOrNull(QString()));
+                row.insert(QStringLiteral("CROSS2"), AdNullText());
                 InsertGeo(cad, row, index++);
                 ++summary.streetRanges;
             }
@@ -114,7 +110,7 @@ TAdDemoGeographySummary LoadDemoGeography(TVhConnection& cad) {
         if (next.name != s.name) {
             QVariantMap row = AreaValues(s);
             row.insert(QStringLiteral("STREET"), s.name);
-            row.insert(QStringLiteral("DIRECTION"), TextOrNull(s.quad));
+            row.insert(QStringLiteral("DIRECTION"), AdTextOrNull(s.quad));
             row.insert(QStringLiteral("RANGE_FROM"), 0);
             row.insert(QStringLiteral("RANGE_TO"), 0);
             row.insert(QStringLiteral("ODD_EVEN"), QStringLiteral("A"));
@@ -132,7 +128,7 @@ TAdDemoGeographySummary LoadDemoGeography(TVhConnection& cad) {
         Q_ASSERT(street != streets.cend());
         QVariantMap row = AreaValues(*street);
         row.insert(QStringLiteral("STREET"), street->name);
-        row.insert(QStringLiteral("DIRECTION"), TextOrNull(street->quad));
+        row.insert(QStringLiteral("DIRECTION"), AdTextOrNull(street->quad));
         row.insert(QStringLiteral("RANGE_FROM"), p.houseNumber);
         row.insert(QStringLiteral("RANGE_TO"), p.houseNumber);
         row.insert(QStringLiteral("ODD_EVEN"), p.houseNumber % 2 ? QStringLiteral("O") : QStringLiteral("E"));
@@ -156,7 +152,7 @@ int LoadDemoReportCatalogue(TVhConnection& cfg) {
                      {QStringLiteral("Title"), r.title},
                      {QStringLiteral("FileName"), r.fileName},
                      {QStringLiteral("SingleRecordRpt"), r.singleRecord},
-                     {QStringLiteral("ReportNumParamName"), TextOrNull(r.reportNumParamName)}});
+                     {QStringLiteral("ReportNumParamName"), AdTextOrNull(r.reportNumParamName)}});
         AdInsertRow(cfg, QStringLiteral("CfgReportApplicability"),
                     {{QStringLiteral("UNIQUEKEY"), NewUniqueKey()},
                      {QStringLiteral("ProgramGroup"), QStringLiteral("FI")},

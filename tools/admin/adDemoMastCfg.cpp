@@ -14,16 +14,6 @@
 
 namespace {
 
-using TTransaction = TAdTransaction;
-
-void InsertRow(TVhConnection& c, const QString& table, const QVariantMap& values) {
-    AdInsertRow(c, table, values);
-}
-
-QVariant Optional(const QString& text) {
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
-
 struct TCode {
     const char* code;
     const char* descript;
@@ -152,8 +142,8 @@ int InsertCodes(TVhConnection& cfg, const QString& table, const QString& codeCol
                         {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}};
         if (withChoiceId)
             row.insert(QStringLiteral("CHOICEID"), link);
-        InsertRow(cfg, table, row);
-        InsertRow(cfg, fbiTable,
+        AdInsertRow(cfg, table, row);
+        AdInsertRow(cfg, fbiTable,
                   {{fbiKeyColumn, link},
                    {fbiCodeColumn, code},
                    {fbiDescColumn, descript.left(fbiDescWidth)},
@@ -209,8 +199,8 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
 
     // --- CFG ----------------------------------------------------------------------
     {
-        TTransaction t(cfg);
-        InsertRow(cfg, QStringLiteral("CFGAGNCY"),
+        TAdTransaction t(cfg);
+        AdInsertRow(cfg, QStringLiteral("CFGAGNCY"),
                   {{QStringLiteral("ORG"), DemoAgencyName()},
                    {QStringLiteral("ORG_ABBREV"), DemoAgencyAbbrev()},
                    {QStringLiteral("ORG_COUNTY"), QStringLiteral("MARLOW")},
@@ -232,7 +222,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
                    {QStringLiteral("PRIMARY"), true},
                    {QStringLiteral("ServerKey"), QStringLiteral("DPDSERVERKEY0000000001")},
                    {QStringLiteral("UseNIBRS"), true}});
-        InsertRow(cfg, QStringLiteral("CFGAGNCY"),
+        AdInsertRow(cfg, QStringLiteral("CFGAGNCY"),
                   {{QStringLiteral("ORG"), DemoSecondAgencyName()},
                    {QStringLiteral("ORG_ABBREV"), DemoSecondAgencyAbbrev()},
                    {QStringLiteral("ORG_COUNTY"), QStringLiteral("MARLOW")},
@@ -261,7 +251,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
                 continue;
             const QString key = NewUniqueKey();
             divisionKeys.insert(e.division, key);
-            InsertRow(cfg, QStringLiteral("CFGDivisions"),
+            AdInsertRow(cfg, QStringLiteral("CFGDivisions"),
                       {{QStringLiteral("DIVISION"), e.division}, {QStringLiteral("UNIQUEKEY"), key}});
         }
 
@@ -283,7 +273,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
                         QStringLiteral("EYES_ID"), QStringLiteral("FBI_EYESCODE"), fbiDesc, 30, EyeColours,
                         int(std::size(EyeColours)));
         for (const TCode& s : States) {
-            InsertRow(cfg, QStringLiteral("CFGSTATE"),
+            AdInsertRow(cfg, QStringLiteral("CFGSTATE"),
                       {{QStringLiteral("Code"), QString::fromLatin1(s.code)},
                        {QStringLiteral("Descript"), QString::fromLatin1(s.descript)},
                        {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
@@ -294,7 +284,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
                                                              {QStringLiteral("PA"), PennsylvaniaCounties}};
         for (const auto& [state, names] : counties) {
             for (const QString& county : QString::fromLatin1(names).split(QLatin1Char(','))) {
-                InsertRow(cfg, QStringLiteral("CfgStateCounty"),
+                AdInsertRow(cfg, QStringLiteral("CfgStateCounty"),
                           {{QStringLiteral("County"), county},
                            {QStringLiteral("State"), state},
                            {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
@@ -303,7 +293,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
         }
 
         for (const TChoice& c : Choices) {
-            InsertRow(cfg, QStringLiteral("CfgChoices"),
+            AdInsertRow(cfg, QStringLiteral("CfgChoices"),
                       {{QStringLiteral("ChoiceID"), c.choiceId},
                        {QStringLiteral("GroupID"), c.groupId},
                        {QStringLiteral("Priority"), c.priority},
@@ -317,14 +307,14 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
         }
 
         for (const char* id : {"General", "S", "V"})
-            InsertRow(cfg, QStringLiteral("SHAREDINI"),
+            AdInsertRow(cfg, QStringLiteral("SHAREDINI"),
                       {{QStringLiteral("VariableGroup"), QStringLiteral("JuvenileAges")},
                        {QStringLiteral("VariableId"), QString::fromLatin1(id)},
                        {QStringLiteral("VariableValue"), QString::number(DemoJuvenileAge)},
                        {QStringLiteral("UniqueKey"), NewUniqueKey()}});
 
         for (const QString& agency : {DemoAgencyAbbrev(), DemoSecondAgencyAbbrev()})
-            InsertRow(cfg, QStringLiteral("CfgNextNumber"),
+            AdInsertRow(cfg, QStringLiteral("CfgNextNumber"),
                       {{QStringLiteral("AGENCY"), agency},
                        {QStringLiteral("TYPE"), QStringLiteral("FIR")},
                        {QStringLiteral("NUMBERYEAR"), today.year()},
@@ -335,7 +325,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
                                 {"CCP", "MARLOW COUNTY COMMON PLEAS COURT"},
                                 {"JUV", "MARLOW COUNTY JUVENILE COURT"}};
         for (const TCode& c : courts)
-            InsertRow(cfg, QStringLiteral("CfgCourtTypes"),
+            AdInsertRow(cfg, QStringLiteral("CfgCourtTypes"),
                       {{QStringLiteral("UniqueKey"), NewUniqueKey()},
                        {QStringLiteral("CourtDesc"), QString::fromLatin1(c.descript)},
                        {QStringLiteral("CourtCode"), QString::fromLatin1(c.code)},
@@ -345,7 +335,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
 
     // --- EMPMAST ------------------------------------------------------------------
     {
-        TTransaction t(empMast);
+        TAdTransaction t(empMast);
         int index = 0;
         for (const TAdDemoEmployee& e : DemoEmployees()) {
             const TDemoEmployeeRow& r = EmployeeRows[index++];
@@ -355,14 +345,14 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
                                   QLatin1Char('@') + domain;
             const QString office =
                 QStringLiteral("330-555-%1").arg(1000 + e.perNo.toInt() % 1000, 4, 10, QLatin1Char('0'));
-            InsertRow(empMast, QStringLiteral("EMPMAST"),
+            AdInsertRow(empMast, QStringLiteral("EMPMAST"),
                       {{QStringLiteral("NAME"), e.Name()},
                        {QStringLiteral("PERNO"), e.perNo},
-                       {QStringLiteral("CALLNO"), Optional(e.callNo)},
+                       {QStringLiteral("CALLNO"), AdTextOrNull(e.callNo)},
                        {QStringLiteral("HIDE"), e.hidden},
                        {QStringLiteral("LNAME"), e.lastName},
                        {QStringLiteral("FNAME"), e.firstName},
-                       {QStringLiteral("MNAME"), Optional(e.middleName)},
+                       {QStringLiteral("MNAME"), AdTextOrNull(e.middleName)},
                        {QStringLiteral("TITLE"), e.title},
                        {QStringLiteral("EMPID"), QStringLiteral("E") + e.perNo},
                        {QStringLiteral("BADGE_NUMBER"), e.callNo.isEmpty()
@@ -389,8 +379,8 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
 
     // --- CAD ----------------------------------------------------------------------
     {
-        TTransaction t(cad);
-        InsertRow(cad, QStringLiteral("vwvh_CfgGeoAreaNames"),
+        TAdTransaction t(cad);
+        AdInsertRow(cad, QStringLiteral("vwvh_CfgGeoAreaNames"),
                   {{QStringLiteral("GEO_PRIMARY_NAME"), QStringLiteral("ZONE")},
                    {QStringLiteral("GEO_LAW_SUB1_NAME"), QStringLiteral("DISTRICT")},
                    {QStringLiteral("GEO_LAW_SUB2_NAME"), QStringLiteral("GRID")},

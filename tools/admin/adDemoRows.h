@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the demo loaders: a transaction rolled back unless
-// committed, and a row insert whose statement text is fixed by the column
+// committed, text-or-null values, and a row insert whose statement text is fixed by the column
 // names and whose values are bound.
 
 #include "db/VhBackend.h"
@@ -26,6 +26,15 @@ private:
     TVhConnection& FConnection;
     bool FDone = false;
 };
+
+// A text column's null (bound with the column's type).
+inline QVariant AdNullText() {
+    return QVariant(QMetaType::fromType<QString>());
+}
+// The text, or the text column's null for an empty one.
+inline QVariant AdTextOrNull(const QString& text) {
+    return text.isEmpty() ? AdNullText() : QVariant(text);
+}
 
 // INSERT INTO table ([column], ...) VALUES (:column, ...) with `values` bound.
 inline void AdInsertRow(TVhConnection& c, const QString& table, const QVariantMap& values) {
