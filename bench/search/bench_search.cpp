@@ -60,19 +60,16 @@ namespace {
 // Keeps the values read by the plain walk alive.
 volatile qint64 g_sink = 0;
 
-const QChar STX(0x0002);
-const QChar ETX(0x0003);
-const QChar US(0x001F);
-
 QString TextEntry(const QString& field, const QString& value) {
-    return STX + field + US + QStringLiteral("Enabled=1") + US + QStringLiteral("FieldString=") + value + US +
-           QStringLiteral("UseSoundex=0") + ETX;
+    return FilterStateEntryStart + field + FilterStateSeparator + QStringLiteral("Enabled=1") +
+           FilterStateSeparator + QStringLiteral("FieldString=") + value + FilterStateSeparator +
+           QStringLiteral("UseSoundex=0") + FilterStateEntryEnd;
 }
 
 QString DateEntry(const QDate& from, const QDate& to) {
-    return STX + QStringLiteral("DATE") + US + QStringLiteral("Enabled=1") + US +
-           QStringLiteral("FieldDateRange=") + FormatShortDate(from) + QLatin1Char(',') +
-           FormatShortDate(to) + ETX;
+    return FilterStateEntryStart + QStringLiteral("DATE") + FilterStateSeparator +
+           QStringLiteral("Enabled=1") + FilterStateSeparator + QStringLiteral("FieldDateRange=") +
+           FormatShortDate(from) + QLatin1Char(',') + FormatShortDate(to) + FilterStateEntryEnd;
 }
 
 struct TCriterion {
@@ -137,20 +134,22 @@ QList<TCriterion> MakeCriteria(TVhConnection& fi) {
     const QDate from = to.addDays(-6);
     const QString houseNumber = QStringLiteral("12");
 
+    out.append({QStringLiteral("number prefix %1").arg(prefix),
+                MakeSearchString(0, false, TextEntry("FINO", prefix))});
     out.append(
-        {QStringLiteral("number prefix %1").arg(prefix), QStringLiteral("00") + TextEntry("FINO", prefix)});
-    out.append({QStringLiteral("reason %1").arg(reason), QStringLiteral("00") + TextEntry("REASON", reason)});
+        {QStringLiteral("reason %1").arg(reason), MakeSearchString(0, false, TextEntry("REASON", reason))});
     out.append({QStringLiteral("date %1 to %2").arg(FormatShortDate(from), FormatShortDate(to)),
-                QStringLiteral("10") + DateEntry(from, to)});
-    out.append(
-        {QStringLiteral("officer %1").arg(officer), QStringLiteral("20") + TextEntry("OFFPERNO", officer)});
+                MakeSearchString(1, false, DateEntry(from, to))});
+    out.append({QStringLiteral("officer %1").arg(officer),
+                MakeSearchString(2, false, TextEntry("OFFPERNO", officer))});
     out.append({QStringLiteral("street number %1").arg(houseNumber),
-                QStringLiteral("30") + TextEntry("LTRIM(RTRIM(HOUSENU))", houseNumber)});
+                MakeSearchString(3, false, TextEntry("LTRIM(RTRIM(HOUSENU))", houseNumber))});
     out.append({QStringLiteral("street %1").arg(streetPrefix),
-                QStringLiteral("30") + TextEntry("STREET", streetPrefix)});
+                MakeSearchString(3, false, TextEntry("STREET", streetPrefix))});
     out.append({QStringLiteral("advanced: street %1 + reason %2 + 90 days").arg(streetPrefix, reason),
-                QStringLiteral("41") + TextEntry("REASON", reason) + DateEntry(to.addDays(-89), to) +
-                    TextEntry("STREET", streetPrefix)});
+                MakeSearchString(4, true,
+                                 TextEntry("REASON", reason) + DateEntry(to.addDays(-89), to) +
+                                     TextEntry("STREET", streetPrefix))});
     return out;
 }
 

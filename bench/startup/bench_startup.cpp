@@ -29,7 +29,7 @@ struct TTiming {
     double exit = -1;
 };
 
-TTiming RunOnce(const QString& program, const QStringList& args) {
+TTiming RunOnce(const QString& program) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FI_EXIT_WHEN_IDLE"), QStringLiteral("1"));
@@ -37,7 +37,7 @@ TTiming RunOnce(const QString& program, const QStringList& args) {
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(program, args);
+    p.start(program, QStringList());
     TTiming timing;
     QByteArray output;
     while (!output.contains("Main window shown: ") && t.elapsed() < 120000 && p.waitForReadyRead(120000))
@@ -99,12 +99,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     // One start of each first, not counted (file caches).
-    if (RunOnce(program, {}).exit < 0 || RunOnce(bare, {}).exit < 0)
+    if (RunOnce(program).exit < 0 || RunOnce(bare).exit < 0)
         return 1;
     QList<double> fiIdle, fiExit, bareIdle, bareExit;
     for (int i = 0; i < runs; ++i) {
-        const TTiming a = RunOnce(program, {});
-        const TTiming b = RunOnce(bare, {});
+        const TTiming a = RunOnce(program);
+        const TTiming b = RunOnce(bare);
         if (a.exit < 0 || b.exit < 0)
             return 1;
         fiIdle << a.idle;
