@@ -153,9 +153,15 @@ TVhDataSetColumnsModel::TVhDataSetColumnsModel(TVhDataSetModel* source, QList<TC
                                                QObject* parent)
     : QAbstractTableModel(parent), FSource(source), FColumns(std::move(columns)) {
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        FindSourceColumns();
+        endResetModel();
+    });
     connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
-    connect(source, &QAbstractItemModel::layoutChanged, this, [this] { endResetModel(); });
+    connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
+        FindSourceColumns();
+        endResetModel();
+    });
     connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
     connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
@@ -166,6 +172,13 @@ TVhDataSetColumnsModel::TVhDataSetColumnsModel(TVhDataSetModel* source, QList<TC
             [this](const QModelIndex& from, const QModelIndex& to) {
                 emit dataChanged(index(from.row(), 0), index(to.row(), columnCount() - 1));
             });
+    FindSourceColumns();
+}
+
+void TVhDataSetColumnsModel::FindSourceColumns() {
+    FSourceColumns.clear();
+    for (const TColumn& c : std::as_const(FColumns))
+        FSourceColumns.append(FSource->FieldColumn(c.FieldName));
 }
 
 int TVhDataSetColumnsModel::rowCount(const QModelIndex& parent) const {
@@ -179,7 +192,8 @@ int TVhDataSetColumnsModel::columnCount(const QModelIndex& parent) const {
 QVariant TVhDataSetColumnsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    const int column = FSource->FieldColumn(FColumns.at(index.column()).FieldName);
+    // Asked for every cell shown: the source column was found with the layout.
+    const int column = FSourceColumns.at(index.column());
     if (column < 0)
         return QString();
     return FSource->index(index.row(), column).data(Qt::DisplayRole).toString();

@@ -74,6 +74,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    void FindSourceColumns();
+
     TVhDataSetModel* FSource;
     QList<TColumn> FColumns;
+    QList<int> FSourceColumns; // the source's column of each column (-1: none)
 };
