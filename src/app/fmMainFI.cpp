@@ -1,7 +1,7 @@
 #include "app/fmMainFI.h"
 
-#include "access/dmAccess.h"
 #include "access/UserAccessHelper.h"
+#include "access/dmAccess.h"
 #include "access/dmMastCfg.h"
 #include "access/fmAbout.h"
 #include "access/utReadUtcIni.h"
@@ -25,8 +25,8 @@
 #include "db/utDataSetRoutines.h"
 #include "db/utTransLog.h"
 #include "fi/dmFI.h"
-#include "fi/utFIRecord.h"
 #include "fi/utFIContext.h"
+#include "fi/utFIRecord.h"
 #include "fiVersion.h"
 #include "search/faFISearch.h"
 #include "search/faSavedSearches.h"
@@ -1164,7 +1164,8 @@ void TfrmMainFI::UpdateFlags() {
                 if (!fi.tblFI->IsEmpty()) {
                     bool unlinked = false;
                     for (fi.tblFiPer->First(); !fi.tblFiPer->Eof() && !unlinked; fi.tblFiPer->Next())
-                        unlinked = FIPersonNotLinked(fi.tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString());
+                        unlinked =
+                            FIPersonNotLinked(fi.tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString());
                     if (!unlinked) {
                         fi.tblFI->Edit();
                         fi.tblFI->FieldByName(QStringLiteral("MNINOLINK")).SetAsBoolean(false);
