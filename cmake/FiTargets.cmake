@@ -1,24 +1,33 @@
 # Helpers shared by the CMake files of the project.
 
-# Collects the sources of one source folder and splits them into the logic
-# part (no widgets) and the user-interface part.  Units whose file name begins
-# with "fm" (forms), "fa" (frames) or "ui" (widget helpers) belong to the
-# user interface; everything else is logic.
-function(fi_collect_sources folder out_logic out_ui)
-  file(GLOB _all CONFIGURE_DEPENDS
+# One layer (or one subsystem of a layer) of the program: a static library of
+# every source in `folder` (relative to the calling CMakeLists.txt).
+#
+#   fi_add_library(fi_logic_fi logic/fi DEPS fi_logic_mni ... [PCH <QtCore> ...]
+#                  [PCH_FROM fi_db] [EXCLUDE file.cpp ...])
+#
+# PCH makes the library's own precompiled header; PCH_FROM reuses another's
+# (three are made in all: Qt Core, + Qt SQL, + Qt Widgets).
+#
+# DEPS are the libraries of lower layers (or earlier subsystems of the same
+# layer) it builds on; a library never names one above it.  Because each is a
+# library of its own, a call into a layer that is not among its DEPS fails to
+# link the tests of that library, and the structure test (tests/structure)
+# refuses the include itself.
+function(fi_add_library target folder)
+  cmake_parse_arguments(L "" "PCH_FROM" "DEPS;PCH;EXCLUDE" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp"
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h"
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.qrc")
-  set(_logic)
-  set(_ui)
-  foreach(_f IN LISTS _all)
-    get_filename_component(_n "${_f}" NAME)
-    if(_n MATCHES "^(fm|fa|ui)[A-Z]")
-      list(APPEND _ui "${_f}")
-    else()
-      list(APPEND _logic "${_f}")
-    endif()
+  foreach(_excluded IN LISTS L_EXCLUDE)
+    list(REMOVE_ITEM _sources "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${_excluded}")
   endforeach()
-  set(${out_logic} ${_logic} PARENT_SCOPE)
-  set(${out_ui} ${_ui} PARENT_SCOPE)
+  add_library(${target} STATIC ${_sources})
+  target_link_libraries(${target} PUBLIC ${L_DEPS})
+  if(L_PCH)
+    target_precompile_headers(${target} PRIVATE ${L_PCH})
+  elseif(L_PCH_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${L_PCH_FROM})
+  endif()
 endfunction()

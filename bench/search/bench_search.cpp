@@ -29,8 +29,8 @@
 // numbers, the most used reason, officer and street, a week of dates, and a
 // house number of two digits.
 
-#include "access/dmAccess.h"
-#include "access/dmMastCfg.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "core/utDateFormat.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
@@ -38,11 +38,12 @@
 #include "db/VhDataSetModel.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
-#include "fi/dmFI.h"
-#include "fi/utFIContext.h"
-#include "search/faFISearch.h"
-#include "search/utFilter.h"
-#include "search/utSearchState.h"
+#include "logic/fi/dmFI.h"
+#include "logic/context/utFIContext.h"
+#include "ui/search/faFISearch.h"
+#include "logic/search/utFilter.h"
+#include "logic/search/utSearchState.h"
+#include "app/utStartup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -175,7 +176,7 @@ QStringList Plan(TVhConnection& c, const QString& statement) {
 int RunWorkspace(const QString& folder, int runs, bool plans) {
     const QString programPath = QDir(folder).absoluteFilePath(QStringLiteral("Varnholt.App/FI/fi"));
     TFIContext ctx(programPath);
-    ctx.CreateDataModules();
+    CreateDataModules(ctx);
     TVhConnection& fi = ctx.dtmFI->dbFI->Connection();
     const int reports = fi.ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI")).toInt();
     Print(QStringLiteral("== %1: %2, %3 reports").arg(folder, BackendName(fi.Backend())).arg(reports));

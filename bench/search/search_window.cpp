@@ -11,14 +11,15 @@
 // saved as a PNG after that and the program ends (the limit warning of a
 // search is answered without a window then).
 
-#include "access/dmAccess.h"
+#include "logic/access/dmAccess.h"
 #include "core/utScriptedPrompts.h"
 #include "db/VhDataSetModel.h"
 #include "db/VhMSAccess.h"
-#include "fi/dmFI.h"
-#include "fi/utFIContext.h"
-#include "search/faFISearch.h"
-#include "search/faSavedSearches.h"
+#include "logic/fi/dmFI.h"
+#include "logic/context/utFIContext.h"
+#include "ui/search/faFISearch.h"
+#include "ui/search/faSavedSearches.h"
+#include "app/utStartup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
         prompts = std::make_unique<TScriptedPrompts>();
     try {
         TFIContext ctx(QDir(workspace).absoluteFilePath(QStringLiteral("Varnholt.App/FI/fi")));
-        ctx.CreateDataModules();
+        CreateDataModules(ctx);
         ctx.dtmAccess->SetUserName(user, true);
 
         QWidget window;

@@ -9,7 +9,7 @@
 //                                          one does not)
 #include "app/fmMainFI.h"
 #include "app/uiStartup.h"
-#include "config/VhConfigInfo.h"
+#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
 #include "fiVersion.h"

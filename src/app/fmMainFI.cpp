@@ -1,17 +1,16 @@
 #include "app/fmMainFI.h"
 
-#include "access/UserAccessHelper.h"
-#include "access/dmAccess.h"
-#include "access/dmMastCfg.h"
-#include "access/fmAbout.h"
-#include "access/utReadUtcIni.h"
-#include "app/VhHtmlHelp.h"
-#include "app/fmMobileConfig.h"
+#include "logic/access/UserAccessHelper.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
+#include "ui/access/fmAbout.h"
+#include "logic/access/utReadUtcIni.h"
+#include "logic/help/VhHtmlHelp.h"
 #include "app/fmSplash.h"
-#include "app/uiIcons.h"
-#include "app/uiLogo.h"
+#include "widgets/uiIcons.h"
+#include "widgets/uiLogo.h"
 #include "app/utCrashReport.h"
-#include "config/VhConfigInfo.h"
+#include "db/VhConfigInfo.h"
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
 #include "core/utErrors.h"
@@ -24,14 +23,15 @@
 #include "db/VhSQLDatabase.h"
 #include "db/utDataSetRoutines.h"
 #include "db/utTransLog.h"
-#include "fi/dmFI.h"
-#include "fi/utFIContext.h"
-#include "fi/utFIRecord.h"
+#include "logic/fi/dmFI.h"
+#include "logic/fi/utMobileConfig.h"
+#include "logic/context/utFIContext.h"
+#include "logic/fi/utFIRecord.h"
 #include "fiVersion.h"
-#include "search/faFISearch.h"
-#include "search/faSavedSearches.h"
-#include "search/fmColorLegend.h"
-#include "search/uiVhGridSortLib.h"
+#include "ui/search/faFISearch.h"
+#include "ui/search/faSavedSearches.h"
+#include "ui/search/fmColorLegend.h"
+#include "ui/search/uiVhGridSortLib.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -279,7 +279,6 @@ TfrmMainFI::TfrmMainFI(TFIContext& ctx, QWidget* parent) : TKorThemeMainWindow(p
     setWindowIcon(VhProgramIcon());
     FArguments = QCoreApplication::arguments().mid(1);
     FRecordWindow = RunViewFI;
-    TfrmMobileConfig::Register();
 
     CreateActions();
     CreateMenus();
@@ -1240,34 +1239,7 @@ void TfrmMainFI::UserSettings() {
     TdtmFI& fi = *FContext.dtmFI;
     if (!fi.IsMobile())
         return;
-    TVhMSTable& cfg = *fi.tblCfgMobile;
-    if (!cfg.Active())
-        cfg.Open();
-    cfg.First();
-    QVariantMap values;
-    for (const TfrmMobileConfig::TField& f : TfrmMobileConfig::Fields())
-        values.insert(QLatin1String(f.Column),
-                      cfg.IsEmpty() ? QVariant() : cfg.FieldByName(QLatin1String(f.Column)).Value());
-    if (UserPrompts().ShowDialog(TfrmMobileConfig::DialogName(), values) == mrOk) {
-        if (cfg.IsEmpty())
-            cfg.Append();
-        else
-            cfg.Edit();
-        try {
-            for (const TfrmMobileConfig::TField& f : TfrmMobileConfig::Fields()) {
-                TVhField& field = cfg.FieldByName(QLatin1String(f.Column));
-                const QString value = values.value(QLatin1String(f.Column)).toString().trimmed().toUpper();
-                if (value.isEmpty())
-                    field.Clear();
-                else
-                    field.SetAsString(value);
-            }
-            cfg.Post();
-        } catch (...) {
-            cfg.Cancel();
-            throw;
-        }
-    }
+    EditMobileConfig(*fi.tblCfgMobile);
     if (!MobileSetup())
         return;
     UpdateEditActions();

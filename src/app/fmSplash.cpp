@@ -1,9 +1,9 @@
 #include "app/fmSplash.h"
 
-#include "access/VhApplicationInfo.h"
-#include "access/VhFileVersionInfo.h"
+#include "logic/access/VhApplicationInfo.h"
+#include "logic/access/VhFileVersionInfo.h"
 #include "app/uiApplication.h"
-#include "app/uiLogo.h"
+#include "widgets/uiLogo.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -19,7 +19,7 @@
 // InitializeObjects creates a list of objects in order, optionally with a
 // splash window of its own that shows one step per object.
 
-#include "app/utThemeSupport.h"
+#include "widgets/uiThemeSupport.h"
 
 #include <QColor>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "app/uiApplication.h"
 
 #include "app/utCrashReport.h"
-#include "app/utThemeSupport.h"
+#include "widgets/uiThemeSupport.h"
 
 #include <QEvent>
 #include <QMetaEnum>

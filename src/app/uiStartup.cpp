@@ -1,20 +1,20 @@
 #include "app/uiStartup.h"
 
-#include "access/VhApplicationInfo.h"
-#include "access/dmAccess.h"
-#include "access/fmAbout.h"
-#include "app/VhHtmlHelp.h"
-#include "app/fmHelpViewer.h"
+#include "logic/access/VhApplicationInfo.h"
+#include "logic/access/dmAccess.h"
+#include "ui/access/fmAbout.h"
+#include "logic/help/VhHtmlHelp.h"
+#include "widgets/fmHelpViewer.h"
 #include "app/fmSplash.h"
 #include "app/uiApplication.h"
-#include "app/uiLogo.h"
-#include "app/uiUserPrompts.h"
+#include "widgets/uiLogo.h"
+#include "app/uiFIUserPrompts.h"
 #include "app/utCrashReport.h"
 #include "app/utStartup.h"
-#include "app/utThemeSupport.h"
-#include "config/VhConfigInfo.h"
-#include "fi/dmFI.h"
-#include "fi/utFIContext.h"
+#include "widgets/uiThemeSupport.h"
+#include "db/VhConfigInfo.h"
+#include "logic/fi/dmFI.h"
+#include "logic/context/utFIContext.h"
 #include "fiVersion.h"
 
 #include <QAction>
@@ -320,9 +320,9 @@ int RunFieldInterview(int& argc, char** argv) {
     CrashReporter().InstallProcessHandlers();
     TVhHelpViewerHost helpViewer;
 
-    std::unique_ptr<TQtUserPrompts> prompts;
+    std::unique_ptr<TFIUserPrompts> prompts;
     if (qgetenv("FI_PROMPTS") != "stderr")
-        prompts = std::make_unique<TQtUserPrompts>();
+        prompts = std::make_unique<TFIUserPrompts>();
 
     int exitCode = 1;
     // The splash window shows text at once.

@@ -1,6 +1,6 @@
 #include "app/utCrashReport.h"
 
-#include "access/VhApplicationInfo.h"
+#include "logic/access/VhApplicationInfo.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utUserPrompts.h"

@@ -34,6 +34,11 @@ public:
 // The number every start-up step counts against.
 inline constexpr int kStartupStepTotal = 5;
 
+// Creates the five data modules through `ctx`, in start-up order, without
+// progress steps: the one place outside the start-up that knows all of them
+// (tests, benchmarks and tools that need the whole program's modules).
+void CreateDataModules(TFIContext& ctx);
+
 // Creates the five data modules through `ctx` and then calls
 // `createMainWindow`, with the progress steps above.
 void RunStartupSteps(TFIContext& ctx, IVhStartupProgress& progress,

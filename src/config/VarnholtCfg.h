@@ -27,7 +27,7 @@
 // record their values.
 
 #include "config/utMemIniFile.h"
-#include "db/VhLoginCredentials.h"
+#include "config/VhLoginCredentials.h"
 
 #include <QObject>
 #include <QString>

@@ -26,10 +26,6 @@ void TScriptedPrompts::AnswerInput(bool ok, const QString& value) {
     FAnswers.append(s);
 }
 
-void TScriptedPrompts::OnDialog(const QString& dialogName, DialogHandler handler) {
-    FDialogs.insert(dialogName.toUpper(), std::move(handler));
-}
-
 QStringList TScriptedPrompts::Texts() const {
     QStringList out;
     for (const Record& r : FRecords)
@@ -103,20 +99,53 @@ void TScriptedPrompts::ShowTimedMessage(const QString& caption, const QString& t
     FRecords.append(r);
 }
 
-TModalResult TScriptedPrompts::ShowDialog(const QString& dialogName, QVariantMap& values) {
+bool TScriptedPrompts::AnswerDialog(const QString& name, const QString& caption, const QVariantMap& request,
+                                    const std::function<bool()>& handler) {
     Record r;
     r.kind = Kind::Dialog;
-    r.text = dialogName;
-    r.values = values;
-    auto it = FDialogs.find(dialogName.toUpper());
-    if (it != FDialogs.end()) {
-        r.result = (*it)(values);
+    r.text = name;
+    r.caption = caption;
+    r.values = request;
+    bool ok = false;
+    if (handler) {
+        ok = handler();
+        r.result = ok ? mrOk : mrCancel;
     } else if (!FAnswers.isEmpty() && !FAnswers.first().isInput) {
         r.result = FAnswers.takeFirst().result;
+        ok = r.result == mrOk;
     } else {
         ++FUnanswered;
         r.result = mrCancel;
     }
     FRecords.append(r);
-    return r.result;
+    return ok;
+}
+
+bool TScriptedPrompts::ShowLoginDialog(const TLoginDialogRequest& request, TLoginDialogAnswer& answer) {
+    return AnswerDialog(QStringLiteral("Login"), request.Caption,
+                        {{QStringLiteral("Caption"), request.Caption},
+                         {QStringLiteral("AllowChangePassword"), request.AllowChangePassword}},
+                        FLogin ? std::function<bool()>([&] { return FLogin(request, answer); }) : nullptr);
+}
+
+bool TScriptedPrompts::ShowChangePasswordDialog(const TChangePasswordRequest& request) {
+    return AnswerDialog(QStringLiteral("ChangePassword"), QString(),
+                        {{QStringLiteral("UserName"), request.UserName},
+                         {QStringLiteral("RequireOldPassword"), request.RequireOldPassword},
+                         {QStringLiteral("Message"), request.Message}},
+                        FChangePassword ? std::function<bool()>([&] { return FChangePassword(request); }) : nullptr);
+}
+
+bool TScriptedPrompts::ShowVerifyModuleUserDialog(QString& userName) {
+    return AnswerDialog(QStringLiteral("VerifyModuleUser"), QStringLiteral("Login"), {},
+                        FVerifyModuleUser ? std::function<bool()>([&] { return FVerifyModuleUser(userName); })
+                                          : nullptr);
+}
+
+bool TScriptedPrompts::ShowMobileConfigDialog(QList<TMobileConfigField>& fields) {
+    QVariantMap request;
+    for (const TMobileConfigField& f : fields)
+        request.insert(f.Column, f.Value);
+    return AnswerDialog(QStringLiteral("MobileConfiguration"), QString(), request,
+                        FMobileConfig ? std::function<bool()>([&] { return FMobileConfig(fields); }) : nullptr);
 }

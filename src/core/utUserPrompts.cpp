@@ -51,12 +51,23 @@ public:
         return false;
     }
     void ShowTimedMessage(const QString& caption, const QString& text, int) override { print(caption, text); }
-    TModalResult ShowDialog(const QString& dialogName, QVariantMap&) override {
-        print(dialogName, QStringLiteral("(dialog not available here)"));
-        return mrCancel;
+    // No dialog can be shown here: each is refused as if cancelled.
+    bool ShowLoginDialog(const TLoginDialogRequest& request, TLoginDialogAnswer&) override {
+        return refuse(QStringLiteral("Login ") + request.Caption);
+    }
+    bool ShowChangePasswordDialog(const TChangePasswordRequest&) override {
+        return refuse(QStringLiteral("Change Password"));
+    }
+    bool ShowVerifyModuleUserDialog(QString&) override { return refuse(QStringLiteral("Login")); }
+    bool ShowMobileConfigDialog(QList<TMobileConfigField>&) override {
+        return refuse(QStringLiteral("Mobile FI Configuration"));
     }
 
 private:
+    static bool refuse(const QString& dialog) {
+        print(dialog, QStringLiteral("(dialog not available here)"));
+        return false;
+    }
     static void print(const QString& caption, const QString& text) {
         QTextStream err(stderr);
         if (!caption.isEmpty())

@@ -8,9 +8,10 @@
 // asserted.  Logic code never includes a widget header.
 
 #include <QFlags>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
+#include <functional>
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -51,6 +52,47 @@ enum TModalResult {
 QString ModalResultName(TModalResult r);
 QString MsgDlgTypeName(TMsgDlgType t);
 
+// ---------------------------------------------------------------------------
+// The program's modal dialogs, one typed method each (below).
+
+// The sign-in dialog: what the logic hands in and what the user typed.
+struct TLoginDialogRequest {
+    QString Caption;                  // shown after "Korvane Login: "
+    bool AllowChangePassword = true;  // offers "Change Password"
+};
+struct TLoginDialogAnswer {
+    QString UserName;
+    QString Password;                 // the caller wipes it once used
+    bool RequestChangePassword = false;
+};
+
+// The change-password dialog checks the old password and stores the new one
+// through the access module's operations, handed to it as functions.
+using TCheckUserExistsFunc = std::function<bool(const QString& userName)>;
+using TCheckUserPassWordFunc = std::function<bool(const QString& userName, const QString& password)>;
+using TUpdateUserPasswordFunc =
+    std::function<bool(const QString& userName, const QString& newPassword, QString& errorMessage)>;
+struct TPasswordChecks {
+    TCheckUserExistsFunc CheckUserExists;
+    TCheckUserPassWordFunc CheckUserPassWord;
+    TUpdateUserPasswordFunc UpdateUserPassword;
+};
+struct TChangePasswordRequest {
+    QString UserName;                 // the user whose password changes
+    bool RequireOldPassword = true;   // asks for and checks the old password
+    QString Message;                  // shown above the fields (may be empty)
+    TPasswordChecks Checks;
+};
+
+// One setting of the mobile configuration dialog: the column it is stored
+// in, its length, its label, and its value (in: the stored one; out: typed).
+struct TMobileConfigField {
+    QString Column;
+    int Size = 0;
+    QString Label;
+    QString Value;
+};
+
 class IUserPrompts {
 public:
     virtual ~IUserPrompts() = default;
@@ -72,11 +114,19 @@ public:
     // the program meanwhile, but the window keeps painting.
     virtual void ShowTimedMessage(const QString& caption, const QString& text, int seconds) = 0;
 
-    // A named modal dialog ("Login", "ChangePassword", "VerifyModuleUser", ...).
-    // `values` carries the dialog's fields in and out; the result is the
-    // dialog's modal result.  The Qt implementation finds the dialog in a
-    // registry that the user-interface layer fills.
-    virtual TModalResult ShowDialog(const QString& dialogName, QVariantMap& values) = 0;
+    // The sign-in dialog.  True when the user chose OK; `answer` holds what
+    // was typed (also on Cancel, without the password).
+    virtual bool ShowLoginDialog(const TLoginDialogRequest& request, TLoginDialogAnswer& answer) = 0;
+    // The change-password dialog.  True when the password was changed.  A
+    // user name that CheckUserExists does not find raises Exception
+    // "User 'NAME' does not exist." before the dialog is shown.
+    virtual bool ShowChangePasswordDialog(const TChangePasswordRequest& request) = 0;
+    // The mobile user check (caption "Login", "Username:", "&OK").  True with
+    // the typed user name (upper case) when the user chose OK with a name.
+    virtual bool ShowVerifyModuleUserDialog(QString& userName) = 0;
+    // The mobile configuration dialog.  True when the user chose OK; the
+    // values are then the typed ones (upper case, blanks trimmed).
+    virtual bool ShowMobileConfigDialog(QList<TMobileConfigField>& fields) = 0;
 
     // Hourglass cursor for long operations.  Calls nest; see TBusyCursor.
     virtual void BeginBusy() {}

@@ -13,7 +13,7 @@
 // and translated by the back end's dialect (VhDialect.h).
 
 #include "db/VhDialect.h"
-#include "db/VhLoginCredentials.h"
+#include "config/VhLoginCredentials.h"
 
 #include <QPair>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #include "db/VhSQLDatabase.h"
 
-#include "config/VhConfigInfo.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhBackend.h"
 #include "db/VhDataSet.h"
 #include "db/VhMSAccess.h"

@@ -9,16 +9,17 @@
 //
 // The About box names the running program file: take it from a copy of this
 // helper named fi (cp tsScreenshots /tmp/x/fi; /tmp/x/fi <folder> about).
-#include "access/fmAbout.h"
+#include "ui/access/fmAbout.h"
 #include "app/fmMainFI.h"
 #include "app/fmSplash.h"
-#include "app/uiUserPrompts.h"
+#include "app/uiFIUserPrompts.h"
 #include "core/utErrors.h"
-#include "config/VhConfigInfo.h"
-#include "fi/dmFI.h"
-#include "fi/utFIContext.h"
-#include "search/faFISearch.h"
+#include "db/VhConfigInfo.h"
+#include "logic/fi/dmFI.h"
+#include "logic/context/utFIContext.h"
+#include "ui/search/faFISearch.h"
 #include "support/tsWorkspace.h"
+#include "app/utStartup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,7 +60,7 @@ int main(int argc, char* argv[]) {
         args = {QStringLiteral("main"), QStringLiteral("about")};
     if (qEnvironmentVariableIsEmpty("FI_TEST_BACKEND"))
         qputenv("FI_TEST_BACKEND", "sqlite");
-    TQtUserPrompts prompts;
+    TFIUserPrompts prompts;
     bool ok = true;
     try {
         TTestWorkspace ws(TTestWorkspaceOptions{.demo = true});
@@ -72,7 +73,7 @@ int main(int argc, char* argv[]) {
             ok &= Save(&splash, folder + QStringLiteral("/splash.png"));
         }
         TFIContext ctx(ws.ProgramPath());
-        ctx.CreateDataModules();
+        CreateDataModules(ctx);
         if (args.contains(QStringLiteral("main"))) {
             TfrmMainFI w(ctx);
             w.SetCommandLineArguments({});

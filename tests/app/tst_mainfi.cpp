@@ -5,13 +5,15 @@
 // reports deleted elsewhere), View, Update Flags, Transmit All Reports, User
 // Settings, sorting, grid colours, the bar toggles, the parked Del and Space
 // keys, the legend, help and the closing question.
-#include "access/dmAccess.h"
-#include "access/dmMastCfg.h"
+#include "app/utStartup.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "admin/adDemoAccess.h"
 #include "admin/adDemoData.h"
-#include "app/VhHtmlHelp.h"
+#include "logic/help/VhHtmlHelp.h"
 #include "app/fmMainFI.h"
 #include "app/fmMobileConfig.h"
+#include "logic/fi/utMobileConfig.h"
 #include "app/utCrashReport.h"
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
@@ -24,15 +26,15 @@
 #include "db/VhLocalRoutines.h"
 #include "db/VhMSAccess.h"
 #include "db/VhRecordLock.h"
-#include "fi/dmFI.h"
-#include "fi/fmViewFI.h"
-#include "fi/utFIContext.h"
+#include "logic/fi/dmFI.h"
+#include "ui/fi/fmViewFI.h"
+#include "logic/context/utFIContext.h"
 #include "fiVersion.h"
-#include "search/VhGridSortLib.h"
-#include "search/faFISearch.h"
-#include "search/faSavedSearches.h"
-#include "search/fmColorLegend.h"
-#include "search/uiVhGridSortLib.h"
+#include "logic/search/VhGridSortLib.h"
+#include "ui/search/faFISearch.h"
+#include "ui/search/faSavedSearches.h"
+#include "ui/search/fmColorLegend.h"
+#include "ui/search/uiVhGridSortLib.h"
 #include "support/tsWorkspace.h"
 
 #include <QAction>
@@ -202,7 +204,7 @@ void TestMainFI::cleanup() {
 TfrmMainFI* TestMainFI::Open(bool mobile, const QStringList& args) {
     CloseWindow();
     FCtx = std::make_unique<TFIContext>(Ws(mobile).ProgramPath());
-    FCtx->CreateDataModules();
+    CreateDataModules(*FCtx);
     FWindow = std::make_unique<TfrmMainFI>(*FCtx);
     FWindow->SetCommandLineArguments(args);
     FWindow->SetTerminateHandler([this] { ++FTerminations; });
@@ -375,9 +377,9 @@ void TestMainFI::cancelledSignInEndsTheProgram() {
          QStringLiteral("UPDATE Users SET UseWindowsAuthentication = 0 WHERE PerNo = :P"),
          {{QStringLiteral("P"), QString::fromLatin1(DemoAccountPerNo)}});
     int dialogs = 0;
-    FPrompts->OnDialog(QStringLiteral("Login"), [&](QVariantMap&) {
+    FPrompts->OnLogin([&](const TLoginDialogRequest&, TLoginDialogAnswer&) {
         ++dialogs;
-        return mrCancel;
+        return false;
     });
     TfrmMainFI* w = Open(false);
     QCOMPARE(dialogs, 1);
@@ -456,12 +458,10 @@ void TestMainFI::mobileFirstShowing() {
     if (user == QLatin1String("ACCOUNT"))
         user = account.toUpper();
     int dialogs = 0;
-    FPrompts->OnDialog(QStringLiteral("VerifyModuleUser"), [&](QVariantMap& v) {
+    FPrompts->OnVerifyModuleUser([&](QString& userName) {
         ++dialogs;
-        if (dialogUser.isEmpty())
-            return mrCancel;
-        v.insert(QStringLiteral("UserName"), dialogUser);
-        return mrOk;
+        userName = dialogUser;
+        return !dialogUser.isEmpty();
     });
     TfrmMainFI* w = Open(true, args);
     QCOMPARE(dialogs, args.value(1) == QLatin1String("XXXXXXXXXXXXXXX") ? 1 : 0);
@@ -1067,16 +1067,23 @@ void TestMainFI::transmitAllReports() {
 void TestMainFI::userSettings() {
     TfrmMainFI* w = Open(true);
     QVERIFY(w->miUserSettings->isVisible());
-    QVariantMap shown;
-    FPrompts->OnDialog(TfrmMobileConfig::DialogName(), [&](QVariantMap& v) {
-        shown = v;
-        v.insert(QStringLiteral("CALLNO"), QStringLiteral("202"));
-        v.insert(QStringLiteral("AREA"), QStringLiteral("beat"));
-        return mrOk;
+    QMap<QString, QString> shown;
+    const auto setValue = [](QList<TMobileConfigField>& fields, const QString& column, const QString& value) {
+        for (TMobileConfigField& f : fields)
+            if (f.Column == column)
+                f.Value = value;
+    };
+    FPrompts->OnMobileConfig([&](QList<TMobileConfigField>& fields) {
+        for (const TMobileConfigField& f : fields)
+            shown.insert(f.Column, f.Value);
+        setValue(fields, QStringLiteral("CALLNO"), QStringLiteral("202"));
+        setValue(fields, QStringLiteral("AREA"), QStringLiteral("beat"));
+        return true;
     });
     w->miUserSettings->trigger();
-    QCOMPARE(shown.value(QStringLiteral("CALLNO")).toString(), QStringLiteral("101"));
-    QCOMPARE(shown.value(QStringLiteral("USERNAME")).toString(), QStringLiteral("MHARLAN"));
+    QCOMPARE(shown.keys().size(), 8);
+    QCOMPARE(shown.value(QStringLiteral("CALLNO")), QStringLiteral("101"));
+    QCOMPARE(shown.value(QStringLiteral("USERNAME")), QStringLiteral("MHARLAN"));
     QCOMPARE(w->CallNo(), QStringLiteral("202"));
     QCOMPARE(FCtx->dtmMastCfg->GeoPrimaryName, QStringLiteral("BEAT"));
     QCOMPARE(Count(true, QStringLiteral("MOBILE"),
@@ -1084,9 +1091,9 @@ void TestMainFI::userSettings() {
              1);
     QVERIFY(w->actNew->isEnabled());
     // The user name taken out: the configuration message and view-only access.
-    FPrompts->OnDialog(TfrmMobileConfig::DialogName(), [&](QVariantMap& v) {
-        v.insert(QStringLiteral("USERNAME"), QString());
-        return mrOk;
+    FPrompts->OnMobileConfig([&](QList<TMobileConfigField>& fields) {
+        setValue(fields, QStringLiteral("USERNAME"), QString());
+        return true;
     });
     FPrompts->Clear();
     w->miUserSettings->trigger();
@@ -1096,9 +1103,9 @@ void TestMainFI::userSettings() {
     QVERIFY(!w->actDelete->isEnabled());
     QCOMPARE(w->StatusPanels[1]->text(), QStringLiteral("Access: LA"));
     // Cancelled: nothing is written.
-    FPrompts->OnDialog(TfrmMobileConfig::DialogName(), [&](QVariantMap& v) {
-        v.insert(QStringLiteral("CALLNO"), QStringLiteral("999"));
-        return mrCancel;
+    FPrompts->OnMobileConfig([&](QList<TMobileConfigField>& fields) {
+        setValue(fields, QStringLiteral("CALLNO"), QStringLiteral("999"));
+        return false;
     });
     w->miUserSettings->trigger();
     QCOMPARE(Count(true, QStringLiteral("MOBILE"),
@@ -1107,15 +1114,17 @@ void TestMainFI::userSettings() {
 }
 
 void TestMainFI::mobileConfigDialog() {
-    TfrmMobileConfig dialog;
+    QList<TMobileConfigField> fields = MobileConfigFields();
+    fields[6].Value = QStringLiteral("101");
+    TfrmMobileConfig dialog(fields);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Mobile FI Configuration"));
-    QCOMPARE(dialog.Edits.size(), 8);
-    dialog.SetValues({{QStringLiteral("CALLNO"), QStringLiteral("101")}});
-    QLineEdit* callNo = dialog.Edit(QStringLiteral("CALLNO"));
+    QCOMPARE(dialog.findChildren<QLineEdit*>().size(), 8);
+    QLineEdit* callNo = dialog.findChild<QLineEdit*>(QStringLiteral("CALLNO"));
     QCOMPARE(callNo->maxLength(), 5);
-    QCOMPARE(dialog.Edit(QStringLiteral("AGENCYNAME"))->maxLength(), 40);
+    QCOMPARE(callNo->text(), QStringLiteral("101"));
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("AGENCYNAME"))->maxLength(), 40);
     dialog.show();
-    QLineEdit* user = dialog.Edit(QStringLiteral("USERNAME"));
+    QLineEdit* user = dialog.findChild<QLineEdit*>(QStringLiteral("USERNAME"));
     user->setFocus();
     QTest::keyClicks(user, QStringLiteral("jdoe"));
     QCOMPARE(user->text(), QStringLiteral("JDOE"));

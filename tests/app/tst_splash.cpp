@@ -1,6 +1,6 @@
 // The splash window: geometry, texts, the progress steps and InitializeObjects.
-#include "access/VhApplicationInfo.h"
-#include "access/VhFileVersionInfo.h"
+#include "logic/access/VhApplicationInfo.h"
+#include "logic/access/VhFileVersionInfo.h"
 #include "app/fmSplash.h"
 #include "app/uiApplication.h"
 

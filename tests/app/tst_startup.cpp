@@ -2,22 +2,22 @@
 // captions, the order in which the data modules are made, the splash until the
 // main window is shown, the main-window factory, and the errors that end the
 // start-up (missing configuration file, a database that does not open).
-#include "access/dmAccess.h"
-#include "access/dmMastCfg.h"
-#include "access/fmAbout.h"
-#include "app/VhHtmlHelp.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
+#include "ui/access/fmAbout.h"
+#include "logic/help/VhHtmlHelp.h"
 #include "app/fmSplash.h"
 #include "app/uiApplication.h"
 #include "app/uiStartup.h"
 #include "app/utCrashReport.h"
 #include "app/utStartup.h"
-#include "config/VhConfigInfo.h"
+#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
-#include "fi/dmFI.h"
-#include "fi/utFIContext.h"
-#include "mni/dmCounties.h"
-#include "mni/dmMNI.h"
+#include "logic/fi/dmFI.h"
+#include "logic/context/utFIContext.h"
+#include "logic/mni/dmCounties.h"
+#include "logic/mni/dmMNI.h"
 #include "support/tsModalDriver.h"
 #include "support/tsWorkspace.h"
 
@@ -344,8 +344,8 @@ void TestStartup::databaseErrorEndsTheStartUpWithAReport() {
 
 void TestStartup::crashReporterIsConnectedToTheAccessModule() {
     TFIContext ctx(FOffice->ProgramPath());
-    ctx.CreateMastCfg();
-    ctx.CreateAccess();
+    ctx.Create(ctx.dtmMastCfg);
+    ctx.Create(ctx.dtmAccess);
     ConnectCrashReporter(ctx);
     // Nobody signed in: no user details.
     QVERIFY(CrashReporter().UserInfo().isEmpty());
@@ -380,7 +380,7 @@ void TestStartup::aboutBoxShowsTheConfigurationFileAndNoSecret() {
     } restore{ini, original};
 
     TFIContext ctx(FOffice->ProgramPath());
-    ctx.CreateMastCfg();
+    ctx.Create(ctx.dtmMastCfg);
     QStringList texts;
     TModalDriver driver;
     driver.Then([&](QWidget* dialog) {

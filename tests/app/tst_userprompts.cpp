@@ -1,6 +1,6 @@
-// The Qt prompt interface: message boxes, input boxes, the timed notice, the
-// dialog registry and the hourglass.
-#include "app/uiUserPrompts.h"
+// The program's prompt interface: message boxes, input boxes, the timed
+// notice, every dialog the logic can ask for, and the hourglass.
+#include "app/uiFIUserPrompts.h"
 #include "core/utErrors.h"
 #include "support/tsModalDriver.h"
 
@@ -46,8 +46,9 @@ private slots:
     void timedMessageGeometry_data();
     void timedMessageGeometry();
     void timedMessageWithZeroSecondsClosesAtOnce();
-    void dialogRegistry();
-    void programDialogsAreRegistered();
+    void everyDialogOfTheLogicIsAWindow_data();
+    void everyDialogOfTheLogicIsAWindow();
+    void dialogWhileBusyShowsTheArrow();
     void busyCursorNests();
     void promptWhileBusyShowsTheArrow();
 };
@@ -60,14 +61,14 @@ void TestUserPrompts::initTestCase() {
 void TestUserPrompts::installsItselfAndRestoresThePrevious() {
     IUserPrompts* before = &UserPrompts();
     {
-        TQtUserPrompts prompts;
+        TFIUserPrompts prompts;
         QCOMPARE(&UserPrompts(), static_cast<IUserPrompts*>(&prompts));
         {
-            TQtUserPrompts inner;
+            TFIUserPrompts inner;
             QCOMPARE(&UserPrompts(), static_cast<IUserPrompts*>(&inner));
         }
         QCOMPARE(&UserPrompts(), static_cast<IUserPrompts*>(&prompts));
-        TQtUserPrompts notInstalled(false);
+        TFIUserPrompts notInstalled(false);
         QCOMPARE(&UserPrompts(), static_cast<IUserPrompts*>(&prompts));
     }
     QCOMPARE(&UserPrompts(), before);
@@ -136,7 +137,7 @@ void TestUserPrompts::messageDlg() {
     QFETCH(QString, defaultButton);
     QFETCH(QMessageBox::Icon, icon);
 
-    TQtUserPrompts prompts;
+    TFIUserPrompts prompts;
     const QString text = QStringLiteral("Delete this record?");
     TModalDriver driver;
     driver.Then([&](QWidget* w) {
@@ -174,7 +175,7 @@ void TestUserPrompts::messageDlgCaption_data() {
 void TestUserPrompts::messageDlgCaption() {
     QFETCH(QString, caption);
     QFETCH(QString, expected);
-    TQtUserPrompts prompts;
+    TFIUserPrompts prompts;
     QString title;
     TModalDriver driver;
     driver.Then([&](QWidget* w) {
@@ -187,7 +188,7 @@ void TestUserPrompts::messageDlgCaption() {
 }
 
 void TestUserPrompts::showMessageHasOkOnlyAndNoIcon() {
-    TQtUserPrompts prompts;
+    TFIUserPrompts prompts;
     TModalDriver driver;
     driver.Then([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -214,7 +215,7 @@ void TestUserPrompts::inputQuery_data() {
 void TestUserPrompts::inputQuery() {
     QFETCH(bool, masked);
     QFETCH(bool, accept);
-    TQtUserPrompts prompts;
+    TFIUserPrompts prompts;
     QString value = QStringLiteral("initial");
     TModalDriver driver;
     driver.Then([&](QWidget* w) {
@@ -241,7 +242,7 @@ void TestUserPrompts::inputQuery() {
 }
 
 void TestUserPrompts::timedMessageClosesByItselfAndKeepsTheLoopRunning() {
-    TQtUserPrompts prompts;
+    TFIUserPrompts prompts;
     int ticks = 0;
     QTimer ticker;
     ticker.setInterval(20);
@@ -325,7 +326,7 @@ void TestUserPrompts::timedMessageGeometry() {
 }
 
 void TestUserPrompts::timedMessageWithZeroSecondsClosesAtOnce() {
-    TQtUserPrompts prompts;
+    TFIUserPrompts prompts;
     QElapsedTimer clock;
     clock.start();
     prompts.ShowTimedMessage(QStringLiteral("Notice"), QStringLiteral("Gone."), 0);
@@ -333,43 +334,131 @@ void TestUserPrompts::timedMessageWithZeroSecondsClosesAtOnce() {
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestUserPrompts::dialogRegistry() {
-    TQtUserPrompts prompts;
-    QVariantMap seen;
-    TQtUserPrompts::RegisterDialog(QStringLiteral("VerifyModuleUser"), [&](QVariantMap& values) {
-        seen = values;
-        values[QStringLiteral("UserName")] = QStringLiteral("ADMIN");
-        return mrYes;
-    });
-    QVERIFY(TQtUserPrompts::IsDialogRegistered(QStringLiteral("verifymoduleuser")));
+namespace {
 
-    QVariantMap values{{QStringLiteral("Module"), QStringLiteral("FI")}};
-    QCOMPARE(UserPrompts().ShowDialog(QStringLiteral("verifyModuleUser"), values), mrYes);
-    QCOMPARE(seen.value(QStringLiteral("Module")).toString(), QStringLiteral("FI"));
-    QCOMPARE(values.value(QStringLiteral("UserName")).toString(), QStringLiteral("ADMIN"));
-    QCOMPARE(values.value(QStringLiteral("Module")).toString(), QStringLiteral("FI"));
+// Calls one dialog of the prompt interface; true when it answered OK.  What
+// it hands back is checked by `check`.
+using TAskDialog = std::function<bool(QString& handedBack)>;
 
-    // A second registration replaces the first.
-    TQtUserPrompts::RegisterDialog(QStringLiteral("VERIFYMODULEUSER"), [](QVariantMap&) { return mrNo; });
-    QCOMPARE(UserPrompts().ShowDialog(QStringLiteral("VerifyModuleUser"), values), mrNo);
+} // namespace
 
-    TQtUserPrompts::UnregisterDialog(QStringLiteral("VerifyModuleUser"));
-    QVERIFY(!TQtUserPrompts::IsDialogRegistered(QStringLiteral("VerifyModuleUser")));
-    QVERIFY_THROWS_EXCEPTION(Exception, UserPrompts().ShowDialog(QStringLiteral("VerifyModuleUser"), values));
+Q_DECLARE_METATYPE(TAskDialog)
+
+void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
+    // Each dialog the logic can ask for, shown by the program's own prompt
+    // implementation: the window that appears, what the user types, and what
+    // reaches the logic.
+    QTest::addColumn<TAskDialog>("ask");
+    QTest::addColumn<QString>("windowName"); // the form's object name
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("label");      // a label the window shows
+    QTest::addColumn<QString>("editName");   // the edit the user types into ("" for none)
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("okButton");   // the text of the button that confirms
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("handedBack");
+
+    const TAskDialog login = [](QString& back) {
+        TLoginDialogRequest request;
+        request.Caption = QStringLiteral("Field Interview");
+        TLoginDialogAnswer answer;
+        const bool ok = UserPrompts().ShowLoginDialog(request, answer);
+        back = answer.UserName;
+        return ok;
+    };
+    QTest::newRow("sign-in") << login << "frmLoginDialog" << "Korvane Login: Field Interview" << "&User Name:"
+                             << "edtUserName" << "mharlan" << "Cancel" << false << "MHARLAN";
+
+    const TAskDialog changePassword = [](QString& back) {
+        TChangePasswordRequest request;
+        request.UserName = QStringLiteral("MHARLAN");
+        request.Checks.CheckUserExists = [](const QString&) { return true; };
+        back = QStringLiteral("shown");
+        return UserPrompts().ShowChangePasswordDialog(request);
+    };
+    QTest::newRow("change password") << changePassword << "frmChangePasswordDlg" << "Change Password"
+                                     << "&New Password" << ""
+                                     << "" << "Cancel" << false << "shown";
+
+    const TAskDialog moduleUser = [](QString& back) { return UserPrompts().ShowVerifyModuleUserDialog(back); };
+    QTest::newRow("mobile user check") << moduleUser << "frmReadUtcIni" << "Login" << "Username:" << "edtUsername" << "jdoe"
+                                       << "&OK" << true << "JDOE";
+    QTest::newRow("mobile user check, no name") << moduleUser << "frmReadUtcIni" << "Login" << "Username:" << "edtUsername"
+                                                << "" << "&OK" << false << "";
+
+    const TAskDialog mobileConfig = [](QString& back) {
+        QList<TMobileConfigField> fields{{QStringLiteral("CALLNO"), 5, QStringLiteral("CALL NUM"), QString()},
+                                         {QStringLiteral("AREA"), 10, QStringLiteral("GEO AREA"), "NORTH"}};
+        const bool ok = UserPrompts().ShowMobileConfigDialog(fields);
+        back = fields[0].Value + QLatin1Char('|') + fields[1].Value;
+        return ok;
+    };
+    QTest::newRow("mobile configuration") << mobileConfig << "rvdConfig" << "Mobile FI Configuration" << "CALL NUM" << "CALLNO"
+                                          << "a12" << "OK" << true << "A12|NORTH";
 }
 
-void TestUserPrompts::programDialogsAreRegistered() {
-    TQtUserPrompts::UnregisterDialog(QStringLiteral("Login"));
-    TQtUserPrompts::UnregisterDialog(QStringLiteral("ChangePassword"));
-    TQtUserPrompts prompts;
-    QVERIFY(TQtUserPrompts::IsDialogRegistered(QStringLiteral("Login")));
-    QVERIFY(TQtUserPrompts::IsDialogRegistered(QStringLiteral("ChangePassword")));
+void TestUserPrompts::everyDialogOfTheLogicIsAWindow() {
+    QFETCH(TAskDialog, ask);
+    QFETCH(QString, windowName);
+    QFETCH(QString, caption);
+    QFETCH(QString, label);
+    QFETCH(QString, editName);
+    QFETCH(QString, typed);
+    QFETCH(QString, okButton);
+    QFETCH(bool, result);
+    QFETCH(QString, handedBack);
+
+    TFIUserPrompts prompts;
+    QString seenName, seenCaption;
+    QStringList seenLabels;
+    TModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        seenName = w->objectName();
+        seenCaption = w->windowTitle();
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            seenLabels << l->text();
+        if (!editName.isEmpty()) {
+            auto* edit = w->findChild<QLineEdit*>(editName);
+            QVERIFY2(edit, qPrintable(editName));
+            QTest::keyClicks(edit, typed);
+        }
+        QAbstractButton* confirm = nullptr;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if (b->text() == okButton && b->isVisible())
+                confirm = b;
+        QVERIFY2(confirm, qPrintable(okButton));
+        confirm->click();
+    });
+    QString back;
+    const bool ok = ask(back);
+    QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
+    QCOMPARE(seenName, windowName);
+    QCOMPARE(seenCaption, caption);
+    QVERIFY2(seenLabels.contains(label), qPrintable(seenLabels.join(QLatin1Char('|'))));
+    QCOMPARE(ok, result);
+    QCOMPARE(back, handedBack);
+}
+
+void TestUserPrompts::dialogWhileBusyShowsTheArrow() {
+    TFIUserPrompts prompts;
+    TBusyCursor busy;
+    Qt::CursorShape during = Qt::BlankCursor;
+    TModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        during = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BlankCursor;
+        static_cast<QDialog*>(w)->reject();
+    });
+    QString name;
+    QVERIFY(!UserPrompts().ShowVerifyModuleUserDialog(name));
+    QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
+    QCOMPARE(during, Qt::ArrowCursor);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
 void TestUserPrompts::busyCursorNests() {
     QVERIFY(!QApplication::overrideCursor());
     {
-        TQtUserPrompts prompts;
+        TFIUserPrompts prompts;
         {
             TBusyCursor outer;
             QVERIFY(QApplication::overrideCursor());
@@ -399,7 +488,7 @@ void TestUserPrompts::busyCursorNests() {
 }
 
 void TestUserPrompts::promptWhileBusyShowsTheArrow() {
-    TQtUserPrompts prompts;
+    TFIUserPrompts prompts;
     TBusyCursor busy;
     Qt::CursorShape during = Qt::BlankCursor;
     TModalDriver driver;

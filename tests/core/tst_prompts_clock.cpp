@@ -45,13 +45,26 @@ void TestPromptsClock::okOnlyMessageNeedsNoAnswer() {
 
 void TestPromptsClock::dialogHandlerFillsValues() {
     TScriptedPrompts p;
-    p.OnDialog(QStringLiteral("Login"), [](QVariantMap& v) {
-        v[QStringLiteral("UserName")] = QStringLiteral("ADMIN");
-        return mrOk;
+    p.OnLogin([](const TLoginDialogRequest& request, TLoginDialogAnswer& answer) {
+        answer.UserName = QStringLiteral("ADMIN");
+        return request.AllowChangePassword;
     });
-    QVariantMap values{{QStringLiteral("UserName"), QString()}};
-    QCOMPARE(UserPrompts().ShowDialog(QStringLiteral("login"), values), mrOk);
-    QCOMPARE(values.value(QStringLiteral("UserName")).toString(), QStringLiteral("ADMIN"));
+    TLoginDialogRequest request;
+    request.Caption = QStringLiteral("Field Interview");
+    TLoginDialogAnswer answer;
+    QVERIFY(UserPrompts().ShowLoginDialog(request, answer));
+    QCOMPARE(answer.UserName, QStringLiteral("ADMIN"));
+    QCOMPARE(p.Records().last().kind, TScriptedPrompts::Kind::Dialog);
+    QCOMPARE(p.LastText(), QStringLiteral("Login"));
+    QCOMPARE(p.Records().last().values.value(QStringLiteral("Caption")).toString(), request.Caption);
+
+    // Without a handler a dialog takes the next scripted answer, or counts as
+    // unanswered and is cancelled.
+    p.Answer(mrOk);
+    QString userName;
+    QVERIFY(UserPrompts().ShowVerifyModuleUserDialog(userName));
+    QVERIFY(!UserPrompts().ShowVerifyModuleUserDialog(userName));
+    QCOMPARE(p.Unanswered(), 1);
 }
 
 void TestPromptsClock::scriptedPromptsRestoreThePreviousOnes() {

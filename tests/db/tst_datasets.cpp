@@ -7,7 +7,7 @@
 #include "db/VhSQLDatabase.h"
 #include "db/VhSchema.h"
 #include "support/tsBackend.h"
-#include "tsRecordingLockProvider.h"
+#include "support/tsRecordingLockProvider.h"
 
 #include <QBuffer>
 #include <QtTest>

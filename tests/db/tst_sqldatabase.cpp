@@ -1,6 +1,6 @@
 // TVhSQLDatabase: the connection string from the connection registry, opening
 // and closing, the session's lock wait, statements and errors.
-#include "config/VhConfigInfo.h"
+#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"

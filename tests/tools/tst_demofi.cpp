@@ -9,7 +9,7 @@
 #include "admin/adDemoGeography.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
-#include "fi/dmFI.h"
+#include "logic/fi/dmFI.h"
 #include "support/tsWorkspace.h"
 
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // data, mobile set-up, installing the program and replacing a workspace.
 #include "admin/adDemoData.h"
 #include "admin/adWorkspace.h"
-#include "config/VhConfigInfo.h"
+#include "db/VhConfigInfo.h"
 #include "config/utMemIniFile.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"

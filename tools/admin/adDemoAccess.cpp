@@ -2,7 +2,7 @@
 
 #include "adDemoRows.h"
 
-#include "access/dmAccess.h"
+#include "logic/access/dmAccess.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"

@@ -5,7 +5,7 @@
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
-#include "fi/dmFI.h"
+#include "logic/fi/dmFI.h"
 
 #include <QElapsedTimer>
 #include <QHash>

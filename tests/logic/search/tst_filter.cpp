@@ -1,0 +1,1453 @@
+// Search filters: conditions of every option on each back end, summaries and
+// their padding, list conditions with groups and conjunctions, state strings
+// (round trips, nesting, hostile values, damaged states), date-range
+// normalisation, the statement-line rewrite of ApplyFilter, the control
+// binding through the link interfaces, and a hostile-input corpus whose
+// conditions must lex as exactly one literal per value.
+
+#include "core/utClock.h"
+#include "core/utDateFormat.h"
+#include "db/VhDialect.h"
+#include "db/VhSqlLexer.h"
+#include "logic/search/utFilter.h"
+#include "support/tsFilterCorpus.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TVhBackend)
+
+namespace {
+
+const auto S = TVhBackend::SQLite;
+const auto P = TVhBackend::PostgreSQL;
+const auto M = TVhBackend::SQLServer;
+
+const TVhDialect& Sql(TVhBackend b) {
+    return DialectFor(b);
+}
+const TVhDialect& SqlServer() {
+    return DialectFor(TVhBackend::SQLServer);
+}
+
+QString BackendTag(TVhBackend b) {
+    switch (b) {
+    case TVhBackend::SQLite:
+        return QStringLiteral("sqlite");
+    case TVhBackend::PostgreSQL:
+        return QStringLiteral("postgres");
+    case TVhBackend::SQLServer:
+        return QStringLiteral("sqlserver");
+    }
+    return QString();
+}
+
+double D(int y, int m, int d) {
+    return DateToFilterValue(QDate(y, m, d));
+}
+
+const QChar STX(0x0002);
+const QChar ETX(0x0003);
+const QChar US(0x001F);
+
+// Options of a string filter, written "like;noquotes;mask=%[VALUE]%;null=3".
+void Configure(TStringFilter& f, const QString& options) {
+    for (const QString& o : options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString key = o.section(QLatin1Char('='), 0, 0);
+        const QString val = o.mid(key.size() + 1);
+        if (key == QLatin1String("like"))
+            f.SetExactMatch(false);
+        else if (key == QLatin1String("exact"))
+            f.SetExactMatch(true);
+        else if (key == QLatin1String("noquotes"))
+            f.SetUseQuotes(false);
+        else if (key == QLatin1String("soundex"))
+            f.SetUseSoundex(true);
+        else if (key == QLatin1String("multi"))
+            f.SetMultipleValues(true);
+        else if (key == QLatin1String("mask"))
+            f.SetFormatMask(val);
+        else if (key == QLatin1String("null"))
+            f.SetNullOption(TVhFilterNullOptions(val.toInt()));
+        else if (key == QLatin1String("keepempty"))
+            f.SetExcludeIfEmpty(false);
+        else if (key == QLatin1String("prefix"))
+            f.SetFilterStrPrefix(val);
+        else if (key == QLatin1String("suffix"))
+            f.SetFilterStrSuffix(val);
+        else
+            qFatal("unknown option %s", qPrintable(key));
+    }
+}
+
+// Control links that record what the filter does with them.
+class TFakeEdit : public IFilterEditControl {
+public:
+    explicit TFakeEdit(TKind kind = ekText) : FKind(kind) {}
+    TKind Kind() const override { return FKind; }
+    QString Text() const override { return text; }
+    void SetText(const QString& t) override {
+        text = t;
+        ++setTextCalls;
+    }
+    QString Value() const override { return FKind == ekText ? text : value; }
+    void SetValue(const QString& v) override {
+        value = v;
+        ++setValueCalls;
+    }
+    void SetControlEnabled(bool e) override { enabled = e; }
+
+    TKind FKind;
+    QString text;
+    QString value;
+    bool enabled = true;
+    int setTextCalls = 0;
+    int setValueCalls = 0;
+};
+
+class TFakeCheck : public IFilterCheckControl {
+public:
+    bool Checked() const override { return checked; }
+    void SetChecked(bool c, bool silent) override {
+        checked = c;
+        lastSilent = silent;
+        ++setCalls;
+    }
+    bool checked = false;
+    bool lastSilent = false;
+    int setCalls = 0;
+};
+
+class TFakeDate : public IFilterDateControl {
+public:
+    double DateValue() const override {
+        if (unreadable)
+            throw EConvertError(QStringLiteral("not a date"));
+        return value;
+    }
+    void SetDateValue(double v) override {
+        value = v;
+        ++setCalls;
+    }
+    void SetControlEnabled(bool e) override { enabled = e; }
+    double value = 0;
+    bool unreadable = false;
+    bool enabled = true;
+    int setCalls = 0;
+};
+
+// A string filter that tells when it is freed and what LoadingState was while
+// its state values were applied.
+class TProbeFilter : public TStringFilter {
+public:
+    TProbeFilter(const QString& name, bool* freed = nullptr) : TStringFilter(name), FFreed(freed) {}
+    ~TProbeFilter() override {
+        if (FFreed)
+            *FFreed = true;
+    }
+    bool SetStateValue(const QString& Name, const QString& Value) override {
+        loadingSeen << LoadingState();
+        return TStringFilter::SetStateValue(Name, Value);
+    }
+    QList<bool> loadingSeen;
+
+private:
+    bool* FFreed;
+};
+
+// The filters of the FI search, as the search frame creates them.
+struct TFiList {
+    TFilterList list;
+    TStringFilter* fino;
+    TStringFilter* reason;
+    TDateRangeFilter* date;
+    TStringFilter* officer;
+    TStringFilter* number;
+    TStringFilter* street;
+
+    TFiList() {
+        auto make = [&](const QString& name, const QString& title, int group) {
+            auto* f = new TStringFilter(name);
+            f->SetFieldTitle(title);
+            f->SetExactMatch(false);
+            f->SetGroupIndex(group);
+            list.Add(f);
+            return f;
+        };
+        fino = make(QStringLiteral("FINO"), QStringLiteral("FI Number"), 0);
+        reason = make(QStringLiteral("REASON"), QStringLiteral("FI Reason"), 0);
+        date = new TDateRangeFilter(QStringLiteral("DATE"), TDateRange{});
+        date->SetFieldTitle(QStringLiteral("Date"));
+        date->SetGroupIndex(1);
+        list.Add(date);
+        officer = make(QStringLiteral("OFFPERNO"), QStringLiteral("Officer Name"), 2);
+        officer->SetExactMatch(true);
+        number = make(QStringLiteral("LTRIM(RTRIM(HOUSENU))"), QStringLiteral("Street Number"), 3);
+        street = make(QStringLiteral("STREET"), QStringLiteral("Street Name"), 3);
+    }
+};
+
+// Everything a state string can change, for "nothing changed" checks.
+QString Snapshot(const TBaseFilterList& list) {
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TFilter* f = list.Items(i);
+        QString s = f->FieldName() + QLatin1Char('|') + QString::number(f->Enabled()) +
+                    QString::number(f->FilterInUse()) + QString::number(f->Modified());
+        if (auto* sf = dynamic_cast<const TStringFilter*>(f))
+            s += QLatin1Char('|') + sf->FieldString() + QLatin1Char('|') + QString::number(sf->UseSoundex());
+        if (auto* df = dynamic_cast<const TBaseDateRangeFilter*>(f))
+            s += QStringLiteral("|%1,%2").arg(df->FieldDateRange().FromDate).arg(df->FieldDateRange().ToDate);
+        out << s;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+QString Entry(const QString& name, const QStringList& pairs) {
+    return STX + name + US + pairs.join(US) + ETX;
+}
+
+} // namespace
+
+class TestFilter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void stringCondition_data();
+    void stringCondition();
+    void stringConditionRefused_data();
+    void stringConditionRefused();
+    void dateCondition_data();
+    void dateCondition();
+
+    void stringSummary();
+    void dateDisplayText_data();
+    void dateDisplayText();
+    void titlePaddingIsProcessWide();
+    void listSummaryAndTitleWidth();
+
+    void listCondition_data();
+    void listCondition();
+    void listConditionOfTheFiSearch();
+
+    void stateOfOneFilter();
+    void stateRoundTrip_data();
+    void stateRoundTrip();
+    void stateRefusesValuesItCannotKeep();
+    void stateApplyRules();
+    void stateApplyKeepsUnnamedFilters();
+    void stateLoadingFlag();
+    void damagedState_data();
+    void damagedState();
+    void damagedFilterState_data();
+    void damagedFilterState();
+
+    void dateNormalisation_data();
+    void dateNormalisation();
+    void dateDefaultRangeIsCurrentYear();
+
+    void applyLines_data();
+    void applyLines();
+    void applyLinesRefused_data();
+    void applyLinesRefused();
+    void emptyDataSetLines();
+    void appliedStatementTranslates();
+
+    void modifiedAndUndo();
+    void resetValue();
+    void listMaintenance();
+    void listGroupsAndResets();
+
+    void controlsString();
+    void controlsLookupAndMapped();
+    void controlsEnabledCheckBox();
+    void controlsDates();
+    void controlsEventsAndGuards();
+
+    void hostileValuesStayOneLiteral_data();
+    void hostileValuesStayOneLiteral();
+};
+
+void TestFilter::initTestCase() {
+    SetShortDateFormat(QStringLiteral("M/d/yyyy"));
+}
+
+void TestFilter::init() {
+    TFilter::ResetMaxFieldTitleLength();
+}
+
+// --- conditions ---------------------------------------------------------------
+
+// clang-format off
+void TestFilter::stringCondition_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("expected");
+
+    for (TVhBackend b : {S, P, M})
+        QTest::addRow("prefix match %s", qPrintable(BackendTag(b)))
+            << b << "FINO" << "ABC" << "like" << "(FINO LIKE 'ABC%')";
+    for (TVhBackend b : {S, P, M})
+        QTest::addRow("quote doubled %s", qPrintable(BackendTag(b)))
+            << b << "STREET" << "O'BR" << "like" << "(STREET LIKE 'O''BR%')";
+    for (TVhBackend b : {S, P, M})
+        QTest::addRow("user wildcards kept %s", qPrintable(BackendTag(b)))
+            << b << "FINO" << "A%B_" << "like" << "(FINO LIKE 'A%B_%')";
+    QTest::newRow("backslash sqlite") << S << "FINO" << "A\\B" << "like" << "(FINO LIKE 'A\\\\B%' ESCAPE '\\')";
+    QTest::newRow("backslash postgres") << P << "FINO" << "A\\B" << "like" << "(FINO LIKE 'A\\\\B%' ESCAPE '\\')";
+    QTest::newRow("backslash sqlserver") << M << "FINO" << "A\\B" << "like" << "(FINO LIKE 'A\\B%')";
+    QTest::newRow("bracket sqlserver") << M << "FINO" << "A[B]" << "like" << "(FINO LIKE 'A[[]B]%')";
+    QTest::newRow("bracket sqlite") << S << "FINO" << "A[B]" << "like" << "(FINO LIKE 'A[B]%')";
+    QTest::newRow("bracketed wildcard sqlserver") << M << "F" << "[%]" << "like" << "(F LIKE '[[]%]%')";
+    QTest::newRow("non-ascii") << P << "NAME" << QString::fromUtf8("Zo\xc3\xab") << "like"
+                               << QString::fromUtf8("(NAME LIKE 'Zo\xc3\xab%')");
+    QTest::newRow("expression as field") << M << "LTRIM(RTRIM(HOUSENU))" << "12" << "like"
+                                         << "(LTRIM(RTRIM(HOUSENU)) LIKE '12%')";
+
+    QTest::newRow("exact") << M << "OFFPERNO" << "12" << "exact" << "(OFFPERNO = '12')";
+    QTest::newRow("exact is the default") << S << "OFFPERNO" << "12" << "" << "(OFFPERNO = '12')";
+    QTest::newRow("exact quote") << P << "F" << "it's" << "exact" << "(F = 'it''s')";
+    QTest::newRow("exact keeps wildcards literal") << S << "F" << "a%b\\" << "exact" << "(F = 'a%b\\')";
+    QTest::newRow("number") << M << "ID" << " 12 " << "noquotes" << "(ID = 12)";
+    QTest::newRow("negative decimal") << S << "ID" << "-3.5" << "noquotes" << "(ID = -3.5)";
+    QTest::newRow("number prefix match is a quoted pattern") << M << "ID" << "12" << "noquotes;like" << "(ID LIKE '12%')";
+
+    QTest::newRow("soundex") << M << "NAME" << "Smith" << "soundex" << "(SOUNDEX(NAME) = SOUNDEX('Smith'))";
+    QTest::newRow("soundex wins over prefix") << S << "NAME" << "Smith" << "soundex;like"
+                                              << "(SOUNDEX(NAME) = SOUNDEX('Smith'))";
+    QTest::newRow("soundex quote") << P << "NAME" << "O'Neil" << "soundex" << "(SOUNDEX(NAME) = SOUNDEX('O''Neil'))";
+    QTest::newRow("soundex number") << M << "ID" << "12" << "soundex;noquotes" << "(SOUNDEX(ID) = SOUNDEX(12))";
+
+    QTest::newRow("empty gives nothing") << M << "F" << "" << "" << "";
+    QTest::newRow("empty prefix match kept empty gives nothing") << M << "F" << "" << "like;keepempty" << "";
+    QTest::newRow("empty exact kept") << M << "NAME" << "" << "keepempty" << "((NAME = '') or (NAME IS NULL))";
+    QTest::newRow("empty exact kept no quotes") << M << "NAME" << "" << "keepempty;noquotes" << "(NAME IS NULL)";
+    QTest::newRow("empty soundex kept") << S << "NAME" << "" << "keepempty;soundex"
+                                        << "((NAME LIKE '%') OR (NAME IS NULL))";
+
+    QTest::newRow("mask") << M << "NAME" << "AB" << "mask=%[VALUE]%" << "(NAME LIKE '%AB%')";
+    QTest::newRow("mask quote") << S << "NAME" << "O'B" << "mask=%[VALUE]%" << "(NAME LIKE '%O''B%')";
+    QTest::newRow("mask twice") << M << "NAME" << "x" << "mask=[VALUE]-[VALUE]" << "(NAME LIKE 'x-x')";
+    QTest::newRow("mask empty kept") << M << "NAME" << "" << "mask=%[VALUE]%;keepempty" << "(NAME LIKE '%%%')";
+    QTest::newRow("mask backslash sqlite") << S << "NAME" << "a\\b" << "mask=%[VALUE]%"
+                                           << "(NAME LIKE '%a\\\\b%' ESCAPE '\\')";
+    QTest::newRow("mask bracket sqlserver") << M << "NAME" << "a[b" << "mask=%[VALUE]" << "(NAME LIKE '%a[[]b')";
+    QTest::newRow("mask ignores null option") << M << "NAME" << "AB" << "mask=%[VALUE]%;null=3" << "(NAME LIKE '%AB%')";
+    QTest::newRow("mask with prefix") << M << "NAME" << "AB" << "mask=[VALUE];prefix=X = 1 AND "
+                                      << "(X = 1 AND NAME LIKE 'AB')";
+
+    QTest::newRow("list bare") << M << "CODE" << "A,B" << "multi" << "(CODE IN ('A', 'B'))";
+    QTest::newRow("list quoted") << S << "CODE" << "'A','B'" << "multi" << "(CODE IN ('A', 'B'))";
+    QTest::newRow("list mixed") << P << "CODE" << " 'it''s' , x " << "multi" << "(CODE IN ('it''s', 'x'))";
+    QTest::newRow("list comma inside quotes") << M << "CODE" << "'a,b'" << "multi" << "(CODE IN ('a,b'))";
+    QTest::newRow("list quote inside bare item") << M << "CODE" << "O'Brien, Smith" << "multi"
+                                                 << "(CODE IN ('O''Brien', 'Smith'))";
+    QTest::newRow("list empty items dropped") << M << "CODE" << "A,,B," << "multi" << "(CODE IN ('A', 'B'))";
+    QTest::newRow("list numbers") << M << "ID" << "1, 2,3" << "multi;noquotes" << "(ID IN (1, 2, 3))";
+    QTest::newRow("list ignores null option") << M << "CODE" << "A" << "multi;null=1" << "(CODE IN ('A'))";
+
+    QTest::newRow("null only") << M << "F" << "12" << "null=1" << "((F IS NULL))";
+    QTest::newRow("not null only") << M << "F" << "12" << "null=2" << "((F IS NOT NULL))";
+    QTest::newRow("or null") << M << "F" << "12" << "null=3" << "((F = '12' OR (F IS NULL)))";
+    QTest::newRow("or not null") << M << "F" << "12" << "null=4" << "((F = '12' OR (F IS NOT NULL)))";
+    QTest::newRow("prefix match or null") << S << "F" << "A" << "like;null=3" << "((F LIKE 'A%' OR (F IS NULL)))";
+    QTest::newRow("prefix and suffix") << M << "F" << "12" << "prefix=X = 1 AND ;suffix= AND Y = 2"
+                                       << "(X = 1 AND F = '12' AND Y = 2)";
+    QTest::newRow("prefix outside null option") << M << "F" << "12" << "null=3;prefix=P "
+                                                << "(P (F = '12' OR (F IS NULL)))";
+}
+// clang-format on
+
+void TestFilter::stringCondition() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, options);
+    QFETCH(QString, expected);
+    TStringFilter f(field);
+    Configure(f, options);
+    f.SetFieldString(value);
+    QCOMPARE(f.FilterStr(Sql(backend)), expected);
+    QCOMPARE(f.HasCondition(), !expected.isEmpty());
+}
+
+// clang-format off
+void TestFilter::stringConditionRefused_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letters for a number") << "12a" << "noquotes" << "\"12a\" is not a number";
+    QTest::newRow("statement for a number") << "1; DROP TABLE FI" << "noquotes" << "is not a number";
+    QTest::newRow("prefix match of a non-number") << "1 OR 1=1" << "noquotes;like" << "is not a number";
+    QTest::newRow("soundex of a non-number") << "x" << "noquotes;soundex" << "is not a number";
+    QTest::newRow("exponent") << "1e5" << "noquotes" << "is not a number";
+    QTest::newRow("list item not a number") << "1,2a" << "noquotes;multi" << "\"2a\" is not a number";
+    QTest::newRow("text after quoted item") << "'A' OR 1=1" << "multi" << "text follows a quoted value";
+    QTest::newRow("unclosed quoted item") << "'A" << "multi" << "a quoted value is not closed";
+    QTest::newRow("hostile unclosed item") << "' OR 1=1 --" << "multi" << "a quoted value is not closed";
+    QTest::newRow("list without items") << " , ," << "multi" << "holds no value";
+    QTest::newRow("empty list kept") << "" << "multi;keepempty" << "holds no value";
+    QTest::newRow("NUL character") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "like" << "NUL";
+}
+// clang-format on
+
+void TestFilter::stringConditionRefused() {
+    QFETCH(QString, value);
+    QFETCH(QString, options);
+    QFETCH(QString, message);
+    TStringFilter f(QStringLiteral("HOUSENU"));
+    f.SetFieldTitle(QStringLiteral("Street Number"));
+    Configure(f, options);
+    f.SetFieldString(value);
+    for (TVhBackend b : {S, P, M}) {
+        try {
+            const QString c = f.FilterStr(Sql(b));
+            QFAIL(qPrintable(QStringLiteral("condition made: ") + c));
+        } catch (const EConvertError& e) {
+            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QLatin1String("Street Number")), qPrintable(e.Message()));
+        }
+    }
+    // A list with the filter refuses as a whole: no condition is made.
+    TFilterList list;
+    auto* g = new TStringFilter(QStringLiteral("HOUSENU"));
+    Configure(*g, options);
+    g->SetFieldString(value);
+    g->SetEnabled(true);
+    list.Add(g);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, list.FilterStr(SqlServer()));
+}
+
+// clang-format off
+void TestFilter::dateCondition_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("nullOption");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expected");
+    const double jan1 = D(2020, 1, 1);
+    const double jan31 = D(2020, 1, 31);
+    QTest::newRow("sqlserver") << M << jan1 << jan31 << 0 << "" << ""
+                               << "(DATE BETWEEN '20200101' AND '20200131')";
+    QTest::newRow("sqlite") << S << jan1 << jan31 << 0 << "" << ""
+                            << "(DATE BETWEEN '2020-01-01 00:00:00' AND '2020-01-31 00:00:00')";
+    QTest::newRow("postgres") << P << jan1 << jan31 << 0 << "" << ""
+                              << "(DATE BETWEEN TIMESTAMP '2020-01-01 00:00:00' AND TIMESTAMP '2020-01-31 00:00:00')";
+    QTest::newRow("only to starts in 1899") << M << 0.0 << jan31 << 0 << "" << ""
+                                            << "(DATE BETWEEN '18991230' AND '20200131')";
+    QTest::newRow("time of day dropped") << M << jan1 + 0.75 << jan31 + 0.5 << 0 << "" << ""
+                                         << "(DATE BETWEEN '20200101' AND '20200131')";
+    QTest::newRow("or null") << M << jan1 << jan31 << 3 << "" << ""
+                             << "((DATE BETWEEN '20200101' AND '20200131') OR (DATE IS NULL))";
+    QTest::newRow("or not null") << S << jan1 << jan1 << 4 << "" << ""
+                                 << "((DATE BETWEEN '2020-01-01 00:00:00' AND '2020-01-01 00:00:00') OR (DATE IS NOT NULL))";
+    QTest::newRow("null only") << M << jan1 << jan31 << 1 << "" << "" << "(DATE IS NULL)";
+    QTest::newRow("prefix and suffix") << M << jan1 << jan31 << 0 << "P " << " S"
+                                       << "(P DATE BETWEEN '20200101' AND '20200131' S)";
+    for (int n = 0; n <= 4; ++n)
+        QTest::addRow("no dates, null option %d", n) << M << 0.0 << 0.0 << n << "" << "" << "";
+}
+// clang-format on
+
+void TestFilter::dateCondition() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, nullOption);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(QString, expected);
+    TBaseDateRangeFilter f(QStringLiteral("DATE"), TDateRange{});
+    f.SetNullOption(TVhFilterNullOptions(nullOption));
+    f.SetFilterStrPrefix(prefix);
+    f.SetFilterStrSuffix(suffix);
+    f.SetFieldDateRange({from, to});
+    QCOMPARE(f.FilterStr(Sql(backend)), expected);
+    QCOMPARE(f.HasCondition(), !expected.isEmpty());
+}
+
+// --- summaries ------------------------------------------------------------------
+
+void TestFilter::stringSummary() {
+    TStringFilter fino(QStringLiteral("FINO"));
+    fino.SetFieldTitle(QStringLiteral("FI Number"));
+    TStringFilter street(QStringLiteral("STREET"));
+    street.SetFieldTitle(QStringLiteral("Street Number")); // 13 characters: the widest title
+    fino.SetExactMatch(false);
+
+    QCOMPARE(fino.Summary(), QString()); // no value, no line
+    fino.SetFieldString(QStringLiteral("ABC"));
+    fino.SetDisplayValue(QStringLiteral("ABC"));
+    QCOMPARE(fino.Summary(), QStringLiteral("FI Number      : ABC"));
+    QCOMPARE(fino.DisplayText(), QStringLiteral("ABC"));
+    fino.SetUseSoundex(true);
+    QCOMPARE(fino.Summary(), QStringLiteral("FI Number      : ABC (soundex)"));
+    fino.SetUseSoundex(false);
+
+    // A bound control's text is what people see (the description of a code).
+    auto* edit = new TFakeEdit(IFilterEditControl::ekLookupCombo);
+    edit->text = QStringLiteral("Suspicious Person");
+    fino.SetCustomEdit(std::unique_ptr<IFilterEditControl>(edit));
+    QCOMPARE(fino.DisplayText(), QStringLiteral("Suspicious Person"));
+    QCOMPARE(fino.Summary(), QStringLiteral("FI Number      : Suspicious Person"));
+
+    // An empty value makes a line only for an exact match that keeps empty values.
+    TStringFilter name(QStringLiteral("NAME"));
+    name.SetFieldTitle(QStringLiteral("Name"));
+    QCOMPARE(name.Summary(), QString());
+    name.SetExcludeIfEmpty(false);
+    QCOMPARE(name.Summary(), QStringLiteral("Name           : "));
+    name.SetExactMatch(false);
+    QCOMPARE(name.Summary(), QString());
+}
+
+// clang-format off
+void TestFilter::dateDisplayText_data() {
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("no dates") << 0.0 << 0.0 << "";
+    QTest::newRow("only to") << 0.0 << D(2020, 1, 31) << "Before 1/31/2020";
+    QTest::newRow("from before 1899") << -5.0 << D(2020, 1, 31) << "Before 1/31/2020";
+    QTest::newRow("open end") << D(2020, 1, 1) << MaxFilterDateTimeValue << "After 1/1/2020";
+    QTest::newRow("one day") << D(2020, 1, 1) << D(2020, 1, 1) << "1/1/2020";
+    QTest::newRow("one day, two times") << D(2020, 1, 1) + 0.25 << D(2020, 1, 1) + 0.75 << "1/1/2020";
+    QTest::newRow("range") << D(2020, 1, 1) << D(2020, 1, 31) << "1/1/2020 to 1/31/2020";
+    QTest::newRow("last day is not the open end") << D(2020, 1, 1) << D(9999, 12, 31) << "1/1/2020 to 12/31/9999";
+}
+// clang-format on
+
+void TestFilter::dateDisplayText() {
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(QString, display);
+    TBaseDateRangeFilter f(QStringLiteral("DATE"), TDateRange{});
+    f.SetFieldTitle(QStringLiteral("Date"));
+    f.SetFieldDateRange({from, to});
+    QCOMPARE(f.DisplayText(), display);
+    QCOMPARE(f.Summary(), display.isEmpty() ? QString() : QStringLiteral("Date  : ") + display);
+}
+
+void TestFilter::titlePaddingIsProcessWide() {
+    QCOMPARE(TFilter::MaxFieldTitleLength(), 0);
+    // The title the constructor copies from the field name does not count, and
+    // neither does the one SetFieldName fills in.
+    TStringFilter longName(QStringLiteral("A_VERY_LONG_COLUMN_NAME"));
+    longName.SetFieldName(QStringLiteral("ANOTHER_LONG_COLUMN_NAME"));
+    QCOMPARE(TFilter::MaxFieldTitleLength(), 0);
+    longName.SetFieldString(QStringLiteral("v"));
+    longName.SetDisplayValue(QStringLiteral("v"));
+    QCOMPARE(longName.Summary(), QStringLiteral("A_VERY_LONG_COLUMN_NAME: v")); // never fewer than 0 blanks
+
+    TStringFilter a(QStringLiteral("A"));
+    a.SetFieldTitle(QStringLiteral("Ab"));
+    a.SetFieldString(QStringLiteral("x"));
+    a.SetDisplayValue(QStringLiteral("x"));
+    QCOMPARE(a.Summary(), QStringLiteral("Ab  : x"));
+    {
+        // A filter of another list, even one already freed, widens every summary.
+        TFilterList other;
+        auto* wide = new TStringFilter(QStringLiteral("W"));
+        wide->SetFieldTitle(QStringLiteral("Reporting Officer"));
+        other.Add(wide);
+    }
+    QCOMPARE(TFilter::MaxFieldTitleLength(), 17);
+    QCOMPARE(a.Summary(), QStringLiteral("Ab") + QString(17, QLatin1Char(' ')) + QStringLiteral(": x"));
+    a.SetFieldTitle(QStringLiteral("A")); // a shorter title does not narrow it
+    QCOMPARE(TFilter::MaxFieldTitleLength(), 17);
+    QCOMPARE(a.SummaryLine(QStringLiteral("t")),
+             QStringLiteral("A") + QString(18, QLatin1Char(' ')) + QStringLiteral(": t"));
+    QCOMPARE(longName.Summary(), QStringLiteral("A_VERY_LONG_COLUMN_NAME: v"));
+}
+
+void TestFilter::listSummaryAndTitleWidth() {
+    TFiList fi;
+    QCOMPARE(fi.list.Summary(), QString());
+    QCOMPARE(fi.list.MaxFieldTitleWidth(), 0);
+    fi.fino->SetEnabled(true);
+    fi.fino->SetFieldString(QStringLiteral("ABC"));
+    fi.fino->SetDisplayValue(QStringLiteral("ABC"));
+    fi.reason->SetEnabled(true); // no value: no line
+    fi.date->SetEnabled(true);
+    fi.date->SetFieldDateRange({D(2020, 1, 1), D(2020, 1, 31)});
+    fi.street->SetFieldString(QStringLiteral("MAIN")); // disabled: no line
+    fi.street->SetDisplayValue(QStringLiteral("MAIN"));
+    QCOMPARE(fi.list.Summary(),
+             QStringLiteral("FI Number      : ABC\r\nDate           : 1/1/2020 to 1/31/2020"));
+    QCOMPARE(fi.list.MaxFieldTitleWidth(), 9); // enabled filters only: FI Number, FI Reason, Date
+    fi.number->SetEnabled(true);
+    QCOMPARE(fi.list.MaxFieldTitleWidth(), 13);
+}
+
+// --- list condition ---------------------------------------------------------------
+
+// clang-format off
+void TestFilter::listCondition_data() {
+    QTest::addColumn<QString>("filters");  // "NAME=value@group[|or][|off]" separated by blanks
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no filters") << "" << "";
+    QTest::newRow("one group") << "FINO=A@0 REASON=007@0" << "((FINO LIKE 'A%') AND (REASON LIKE '007%'))";
+    QTest::newRow("two groups") << "A=1@0 B=2@1" << "((A LIKE '1%')) AND ((B LIKE '2%'))";
+    QTest::newRow("group comes back") << "A=1@0 B=2@1 C=3@0" << "((A LIKE '1%')) AND ((B LIKE '2%')) AND ((C LIKE '3%'))";
+    QTest::newRow("or in a group") << "A=1@0 B=2@0|or" << "((A LIKE '1%') OR (B LIKE '2%'))";
+    QTest::newRow("first item's or joins the second") << "A=1@0|or B=2@0 C=3@0"
+                                                      << "((A LIKE '1%') OR (B LIKE '2%') AND (C LIKE '3%'))";
+    QTest::newRow("first item's or, first disabled") << "A=1@0|or|off B=2@0 C=3@0"
+                                                     << "((B LIKE '2%') AND (C LIKE '3%'))";
+    QTest::newRow("or between groups") << "A=1@5 B=2@5 C=3@7|or" << "((A LIKE '1%') AND (B LIKE '2%')) OR ((C LIKE '3%'))";
+    QTest::newRow("empty condition skipped") << "A=@0 B=2@1" << "((B LIKE '2%'))";
+    QTest::newRow("empty condition keeps the group open") << "A=1@0 B=@1 C=3@0" << "((A LIKE '1%') AND (C LIKE '3%'))";
+    QTest::newRow("all disabled") << "A=1@0|off B=2@0|off" << "";
+}
+// clang-format on
+
+void TestFilter::listCondition() {
+    QFETCH(QString, filters);
+    QFETCH(QString, expected);
+    TFilterList list;
+    TBaseFilterList base;
+    for (const QString& item : filters.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char('|'));
+        const QString name = parts[0].section(QLatin1Char('='), 0, 0);
+        const QString value = parts[0].section(QLatin1Char('='), 1).section(QLatin1Char('@'), 0, 0);
+        const int group = parts[0].section(QLatin1Char('@'), 1).toInt();
+        for (TBaseFilterList* l : {static_cast<TBaseFilterList*>(&list), &base}) {
+            auto* f = new TStringFilter(name);
+            f->SetExactMatch(false);
+            f->SetFieldString(value);
+            f->SetGroupIndex(group);
+            f->SetEnabled(!parts.contains(QLatin1String("off")));
+            if (parts.contains(QLatin1String("or")))
+                f->SetConjunction(fcOr);
+            l->Add(f);
+        }
+    }
+    QCOMPARE(base.FilterStr(SqlServer()), expected);
+    QCOMPARE(list.FilterStr(SqlServer()), expected.isEmpty() ? QStringLiteral("1 = 1") : expected);
+    list.SetEntireDataSetCondition(QStringLiteral("X = X"));
+    QCOMPARE(list.FilterStr(SqlServer()), expected.isEmpty() ? QStringLiteral("X = X") : expected);
+}
+
+void TestFilter::listConditionOfTheFiSearch() {
+    TFiList fi;
+    fi.fino->SetEnabled(true);
+    fi.fino->SetFieldString(QStringLiteral("A"));
+    fi.reason->SetEnabled(true);
+    fi.reason->SetFieldString(QStringLiteral("007"));
+    fi.date->SetEnabled(true);
+    fi.date->SetFieldDateRange({D(2020, 1, 1), D(2020, 1, 31)});
+    QCOMPARE(
+        fi.list.FilterStr(SqlServer()),
+        QStringLiteral(
+            "((FINO LIKE 'A%') AND (REASON LIKE '007%')) AND ((DATE BETWEEN '20200101' AND '20200131'))"));
+    QCOMPARE(fi.list.FilterStr(Sql(S)),
+             QStringLiteral("((FINO LIKE 'A%') AND (REASON LIKE '007%')) AND "
+                            "((DATE BETWEEN '2020-01-01 00:00:00' AND '2020-01-31 00:00:00'))"));
+    QVERIFY(fi.list.IsFiltered({ftFilter}));
+    QVERIFY(!fi.list.IsFiltered({ftGroup, ftSearch}));
+}
+
+// --- state strings ------------------------------------------------------------------
+
+void TestFilter::stateOfOneFilter() {
+    TFilterList list;
+    auto* fino = new TStringFilter(QStringLiteral("FINO"));
+    fino->SetExactMatch(false);
+    list.Add(fino);
+    fino->SetEnabled(true);
+    fino->SetFieldString(QStringLiteral("ABC"));
+    const QString expected = STX + QStringLiteral("FINO") + US + QStringLiteral("Enabled=1") + US +
+                             QStringLiteral("FieldString=ABC") + US + QStringLiteral("UseSoundex=0") + ETX;
+    QCOMPARE(list.StateStr(), expected);
+    fino->SetUseSoundex(true);
+    QVERIFY(list.StateStr().contains(QStringLiteral("UseSoundex=1")));
+
+    TBaseDateRangeFilter date(QStringLiteral("DATE"), TDateRange{});
+    date.SetFieldDateRange({0, D(2020, 1, 31)});
+    QCOMPARE(date.StateStr(),
+             QStringLiteral("Enabled=0") + US + QStringLiteral("FieldDateRange=12/30/1899,1/31/2020"));
+
+    // Disabled filters and filters without a condition are not saved.
+    fino->SetFieldString(QString());
+    QCOMPARE(list.StateStr(), QString());
+    fino->SetFieldString(QStringLiteral("A"));
+    fino->SetEnabled(false);
+    QCOMPARE(list.StateStr(), QString());
+}
+
+// clang-format off
+void TestFilter::stateRoundTrip_data() {
+    QTest::addColumn<QString>("fino");
+    QTest::addColumn<QString>("street");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<bool>("soundex");
+    QTest::newRow("plain") << "ABC" << "MAIN" << D(2020, 1, 1) << D(2020, 1, 31) << false;
+    QTest::newRow("soundex, only to date") << "ABC" << "MAYN" << 0.0 << D(2021, 2, 28) << true;
+    QTest::newRow("no date") << "X" << "" << 0.0 << 0.0 << false;
+    QTest::newRow("pair text inside value") << "Enabled=0" << "UseSoundex=1" << D(1999, 12, 31) << D(2000, 1, 1) << false;
+    QTest::newRow("nested state as value")
+        << Entry(QStringLiteral("FINO"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=Q")})
+        << STX + QStringLiteral("a") + STX + US + ETX + US + ETX << D(2020, 5, 5) << D(2020, 5, 5) << true;
+    int i = 0;
+    for (const QString& v : HostileFilterValues()) {
+        if (!IsFilterStateSafe(v))
+            continue;
+        QTest::addRow("hostile %d", i) << v << v << D(2020, 1, 1) << D(2020, 12, 31) << (i % 2 == 0);
+        ++i;
+    }
+}
+// clang-format on
+
+void TestFilter::stateRoundTrip() {
+    QFETCH(QString, fino);
+    QFETCH(QString, street);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(bool, soundex);
+    TFiList a;
+    a.fino->SetEnabled(true);
+    a.fino->SetFieldString(fino);
+    a.street->SetEnabled(true);
+    a.street->SetFieldString(street);
+    a.street->SetUseSoundex(soundex);
+    a.date->SetEnabled(true);
+    a.date->SetFieldDateRange({from, to});
+    a.officer->SetEnabled(true); // no value: not saved
+    const QString state = a.list.StateStr();
+
+    TFiList b;
+    b.list.SetStateStr(QStringLiteral("01") + state); // the search frame's two leading characters
+    QCOMPARE(b.fino->FieldString(), fino);
+    QCOMPARE(b.street->FieldString(), street);
+    QCOMPARE(b.street->Enabled(), !street.isEmpty());
+    QCOMPARE(b.street->UseSoundex(), !street.isEmpty() && soundex);
+    QCOMPARE(b.date->FieldDateRange(), (TDateRange{std::trunc(from), std::trunc(to)}));
+    QVERIFY(!b.officer->Enabled());
+    QCOMPARE(b.list.StateStr(), state);
+    for (TVhBackend be : {S, P, M})
+        QCOMPARE(b.list.FilterStr(Sql(be)), a.list.FilterStr(Sql(be)));
+    QCOMPARE(b.fino->FilterInUse(), true);
+    QCOMPARE(b.officer->FilterInUse(), false);
+}
+
+void TestFilter::stateRefusesValuesItCannotKeep() {
+    for (const QString& v : {QString(ETX), QString(US) + QStringLiteral("UseSoundex=1"), QString(STX),
+                             QStringLiteral("a") + ETX + STX + QStringLiteral("b")}) {
+        QVERIFY(!IsFilterStateSafe(v));
+        TFiList fi;
+        fi.fino->SetEnabled(true);
+        fi.fino->SetFieldString(v);
+        QVERIFY_THROWS_EXCEPTION(EConvertError, fi.list.StateStr());
+    }
+    // A filter name must not hold a control character either.
+    TFilterList list;
+    auto* f = new TStringFilter(QStringLiteral("A") + US + QStringLiteral("B"));
+    f->SetEnabled(true);
+    f->SetFieldString(QStringLiteral("x"));
+    list.Add(f);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, list.StateStr());
+}
+
+void TestFilter::stateApplyRules() {
+    TFiList fi;
+    // Names compare without regard to case; True/False are Booleans too; the
+    // first pair of a name gives the value for every pair of that name.
+    fi.list.SetStateStr(
+        Entry(QStringLiteral("fino"), {QStringLiteral("enabled=TRUE"), QStringLiteral("FIELDSTRING=A"),
+                                       QStringLiteral("fieldstring=B"), QStringLiteral("usesoundex=false")}) +
+        QStringLiteral("text between entries is dropped") +
+        Entry(QStringLiteral("DATE"),
+              {QStringLiteral("Enabled=1"), QStringLiteral("FieldDateRange=1/1/2020,")}));
+    QVERIFY(fi.fino->Enabled());
+    QCOMPARE(fi.fino->FieldString(), QStringLiteral("A"));
+    QVERIFY(!fi.fino->UseSoundex());
+    // An empty half is a date that is not given; the range is normalised.
+    QCOMPARE(fi.date->FieldDateRange(), (TDateRange{D(2020, 1, 1), D(2020, 1, 1)}));
+
+    // Empty pieces are dropped; ISO dates are read too.
+    fi.list.SetStateStr(STX + QStringLiteral("DATE") + US + US +
+                        QStringLiteral("FieldDateRange=2020-02-01,2/3/2020") + US + ETX);
+    QCOMPARE(fi.date->FieldDateRange(), (TDateRange{D(2020, 2, 1), D(2020, 2, 3)}));
+    // The FINO entry is gone: its value was reset, its Enabled kept.
+    QCOMPARE(fi.fino->FieldString(), QString());
+    QVERIFY(fi.fino->Enabled());
+}
+
+void TestFilter::stateApplyKeepsUnnamedFilters() {
+    TFilterList list;
+    auto* a = new TStringFilter(QStringLiteral("A"));
+    auto* masked = new TStringFilter(QStringLiteral("M"), QStringLiteral("dm"));
+    auto* search = new TStringFilter(QStringLiteral("S"), QStringLiteral("ds"));
+    auto* plain = new TStringFilter(QStringLiteral("P"), QStringLiteral("dp"));
+    masked->SetMask(true);
+    search->SetFilterType(ftSearch);
+    for (TStringFilter* f : {a, masked, search, plain}) {
+        list.Add(f);
+        f->SetEnabled(true);
+        f->SetFieldString(QStringLiteral("v"));
+        f->SetFilterInUse(true);
+    }
+    list.SetStateStr(
+        Entry(QStringLiteral("A"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=new")}));
+    QCOMPARE(a->FieldString(), QStringLiteral("new"));
+    QVERIFY(a->FilterInUse());
+    QCOMPARE(masked->FieldString(), QStringLiteral("v")); // masked: kept
+    QVERIFY(masked->FilterInUse());
+    QCOMPARE(search->FieldString(), QStringLiteral("v")); // not ftFilter: kept
+    QCOMPARE(plain->FieldString(), QStringLiteral("dp")); // reset to its default
+    QVERIFY(!plain->FilterInUse());
+    QVERIFY(plain->Enabled()); // Enabled kept
+}
+
+void TestFilter::stateLoadingFlag() {
+    TProbeFilter f(QStringLiteral("X"));
+    QVERIFY(!f.LoadingState());
+    f.SetStateStr(QStringLiteral("Enabled=1") + US + QStringLiteral("FieldString=a"));
+    QCOMPARE(f.loadingSeen, (QList<bool>{true, true}));
+    QVERIFY(!f.LoadingState());
+    QVERIFY(f.SetStateValue(QStringLiteral("UseSoundex"), QStringLiteral("1")));
+    QVERIFY(!f.SetStateValue(QStringLiteral("Other"), QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, f.SetStateValue(QStringLiteral("Enabled"), QStringLiteral("2")));
+}
+
+// clang-format off
+void TestFilter::damagedState_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("message");
+    const QString good = Entry(QStringLiteral("FINO"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=NEW")});
+    QTest::newRow("bad Boolean") << good + Entry(QStringLiteral("STREET"), {QStringLiteral("Enabled=yes")})
+                                 << "\"yes\" is not a Boolean value (1, 0, True or False) for Enabled";
+    QTest::newRow("bad soundex flag") << good + Entry(QStringLiteral("STREET"), {QStringLiteral("UseSoundex=2")})
+                                      << "for UseSoundex";
+    QTest::newRow("bad date") << good + Entry(QStringLiteral("DATE"), {QStringLiteral("FieldDateRange=13/45/2020,1/1/2021")})
+                              << "\"13/45/2020\" is not a date in the format M/d/yyyy";
+    QTest::newRow("bad second date") << good + Entry(QStringLiteral("DATE"), {QStringLiteral("FieldDateRange=1/1/2020,soon")})
+                                     << "\"soon\" is not a date";
+    QTest::newRow("date range without comma")
+        << good + Entry(QStringLiteral("DATE"), {QStringLiteral("FieldDateRange=1/1/2020")}) << "is not a date range";
+    QTest::newRow("unknown filter") << good + Entry(QStringLiteral("NOSUCH"), {QStringLiteral("Enabled=1")})
+                                    << "names the filter \"NOSUCH\", which this search does not have";
+    QTest::newRow("unknown pair") << good + Entry(QStringLiteral("STREET"), {QStringLiteral("Enabld=1")})
+                                  << "has no value named \"Enabld\"";
+    QTest::newRow("pair of another kind") << good + Entry(QStringLiteral("DATE"), {QStringLiteral("FieldString=x")})
+                                          << "has no value named \"FieldString\"";
+    QTest::newRow("pair without =") << good + Entry(QStringLiteral("STREET"), {QStringLiteral("Enabled")})
+                                    << "\"Enabled\" is not a pair Name=Value";
+    QTest::newRow("entry without state") << good + STX + QStringLiteral("STREET") + ETX << "has no filter state";
+    QTest::newRow("entry not closed") << good + STX + QStringLiteral("STREET") + US + QStringLiteral("Enabled=1")
+                                      << "ends inside an entry";
+    QTest::newRow("truncated inside nesting") << good + STX + QStringLiteral("FINO") + US + QStringLiteral("FieldString=") +
+                                                     STX + QStringLiteral("x") + ETX
+                                              << "ends inside an entry";
+    QTest::newRow("close without open") << good + ETX << "closes an entry (U+0003) that was never opened";
+}
+// clang-format on
+
+void TestFilter::damagedState() {
+    QFETCH(QString, state);
+    QFETCH(QString, message);
+    TFiList fi;
+    fi.fino->SetEnabled(true);
+    fi.fino->SetFieldString(QStringLiteral("KEEP"));
+    fi.street->SetFieldString(QStringLiteral("ELM"));
+    fi.date->SetFieldDateRange({D(2020, 3, 1), D(2020, 3, 2)});
+    fi.list.SetModified(false);
+    const QString before = Snapshot(fi.list);
+    try {
+        fi.list.SetStateStr(state);
+        QFAIL("a damaged state was accepted");
+    } catch (const EConvertError& e) {
+        QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+    }
+    QCOMPARE(Snapshot(fi.list), before); // nothing applied, nothing reset
+}
+
+// clang-format off
+void TestFilter::damagedFilterState_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bad Boolean after good pairs") << QStringLiteral("FieldString=NEW") + US + QStringLiteral("Enabled=2")
+                                                  << "\"2\" is not a Boolean value";
+    QTest::newRow("unbalanced nesting") << QStringLiteral("FieldString=") + STX + QStringLiteral("x") << "ends inside a nested entry";
+    QTest::newRow("close without open") << QStringLiteral("FieldString=x") + ETX << "never opened";
+    QTest::newRow("empty name") << QStringLiteral("=x") << "is not a pair Name=Value";
+}
+// clang-format on
+
+void TestFilter::damagedFilterState() {
+    QFETCH(QString, state);
+    QFETCH(QString, message);
+    TStringFilter f(QStringLiteral("FINO"));
+    f.SetFieldString(QStringLiteral("KEEP"));
+    f.SetModified(false);
+    try {
+        f.SetStateStr(state);
+        QFAIL("a damaged state was accepted");
+    } catch (const EConvertError& e) {
+        QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QLatin1String("\"FINO\"")), qPrintable(e.Message()));
+    }
+    QCOMPARE(f.FieldString(), QStringLiteral("KEEP"));
+    QVERIFY(!f.Enabled());
+    QVERIFY(!f.Modified());
+    QVERIFY(!f.LoadingState());
+}
+
+// --- date ranges --------------------------------------------------------------------
+
+// clang-format off
+void TestFilter::dateNormalisation_data() {
+    QTest::addColumn<double>("oldFrom");
+    QTest::addColumn<double>("oldTo");
+    QTest::addColumn<double>("newFrom");
+    QTest::addColumn<double>("newTo");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    const double d1 = D(2020, 1, 1), d10 = D(2020, 1, 10), d20 = D(2020, 1, 20), d31 = D(2020, 1, 31);
+    QTest::newRow("in order") << d1 << d31 << d10 << d20 << d10 << d20;
+    QTest::newRow("same day") << d1 << d31 << d10 << d10 << d10 << d10;
+    QTest::newRow("to moved before from") << d10 << d31 << d10 << d1 << d1 << d1;
+    QTest::newRow("from moved after to") << d1 << d10 << d20 << d10 << d20 << d20;
+    QTest::newRow("both moved") << d1 << d10 << d31 << d20 << d31 << d31;
+    QTest::newRow("to cleared") << d10 << d20 << d10 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("from given, no to") << 0.0 << 0.0 << d10 << 0.0 << d10 << d10;
+}
+// clang-format on
+
+void TestFilter::dateNormalisation() {
+    QFETCH(double, oldFrom);
+    QFETCH(double, oldTo);
+    QFETCH(double, newFrom);
+    QFETCH(double, newTo);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    TBaseDateRangeFilter f(QStringLiteral("DATE"), TDateRange{oldFrom, oldTo});
+    QVERIFY(!f.Modified());
+    f.SetFieldDateRange({newFrom, newTo});
+    QCOMPARE(f.FieldDateRange(), (TDateRange{from, to}));
+    QVERIFY(f.Modified());
+}
+
+void TestFilter::dateDefaultRangeIsCurrentYear() {
+    TFixedClock clock(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+    TBaseDateRangeFilter f(QStringLiteral("DATE"));
+    QCOMPARE(f.DefaultDateRange(), (TDateRange{D(2024, 1, 1), D(2024, 12, 31)}));
+    QCOMPARE(f.FieldDateRange(), f.DefaultDateRange());
+    f.SetFieldDateRange({D(2020, 1, 1), D(2020, 1, 2)});
+    f.ResetValue();
+    QCOMPARE(f.FieldDateRange(), (TDateRange{D(2024, 1, 1), D(2024, 12, 31)}));
+}
+
+// --- statement lines ----------------------------------------------------------------
+
+// clang-format off
+void TestFilter::applyLines_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+    const QString c = QStringLiteral("(FINO LIKE 'A%')");
+    QTest::newRow("limit inserted") << QStringList{"SELECT FINO, DATE", "FROM FI", "WHERE", "1 = 2", "ORDER BY FINO"} << 1000
+                                    << QStringList{"SELECT TOP 1000  FINO, DATE", "FROM FI", "WHERE", c, "ORDER BY FINO"};
+    QTest::newRow("only SELECT") << QStringList{"SELECT", "*", "FROM FI", "WHERE", ""} << 1000
+                                 << QStringList{"SELECT TOP 1000 ", "*", "FROM FI", "WHERE", c};
+    QTest::newRow("own TOP kept") << QStringList{"SELECT TOP 50 FINO", "FROM FI", "WHERE", "x"} << 1000
+                                  << QStringList{"SELECT TOP 50 FINO", "FROM FI", "WHERE", c};
+    QTest::newRow("TOP taken out") << QStringList{"SELECT TOP 1000 FINO", "FROM FI", "WHERE", "x"} << 0
+                                   << QStringList{"SELECT FINO", "FROM FI", "WHERE", c};
+    QTest::newRow("TOP alone taken out") << QStringList{"SELECT TOP 1000", "FINO FROM FI", "WHERE", "x"} << -1
+                                         << QStringList{"SELECT ", "FINO FROM FI", "WHERE", c};
+    QTest::newRow("lower case TOP taken out") << QStringList{"select top 5 FINO", "FROM FI", "WHERE", "x"} << 0
+                                              << QStringList{"SELECT FINO", "FROM FI", "WHERE", c};
+    QTest::newRow("TOP in parentheses taken out") << QStringList{"SELECT TOP (10) FINO", "FROM FI", "WHERE", "x"} << 0
+                                                  << QStringList{"SELECT FINO", "FROM FI", "WHERE", c};
+    QTest::newRow("inserted then taken out") << QStringList{"SELECT TOP 1000  FINO", "FROM FI", "WHERE", "x"} << 0
+                                             << QStringList{"SELECT  FINO", "FROM FI", "WHERE", c};
+    QTest::newRow("no limit, no TOP") << QStringList{"SELECT FINO", "FROM FI", "WHERE", "x"} << 0
+                                      << QStringList{"SELECT FINO", "FROM FI", "WHERE", c};
+    QTest::newRow("column named TOPIC") << QStringList{"SELECT TOPIC FROM T", "WHERE", "x"} << 10
+                                        << QStringList{"SELECT TOP 10  TOPIC FROM T", "WHERE", c};
+    QTest::newRow("column named TOPIC, no limit") << QStringList{"SELECT TOPIC FROM T", "WHERE", "x"} << 0
+                                                  << QStringList{"SELECT TOPIC FROM T", "WHERE", c};
+    QTest::newRow("first line not a SELECT") << QStringList{"WITH X AS (SELECT 1)", "SELECT * FROM X", "WHERE", "x"} << 10
+                                             << QStringList{"WITH X AS (SELECT 1)", "SELECT * FROM X", "WHERE", c};
+    QTest::newRow("lower case where") << QStringList{"SELECT *", "FROM FI", "where", "x", "ORDER BY FINO"} << 0
+                                      << QStringList{"SELECT *", "FROM FI", "where", c, "ORDER BY FINO"};
+    QTest::newRow("first WHERE line") << QStringList{"SELECT *", "WHERE", "a", "WHERE", "b"} << 0
+                                      << QStringList{"SELECT *", "WHERE", c, "WHERE", "b"};
+    QTest::newRow("WHERE inside a line does not count") << QStringList{"SELECT *", "FROM FI WHERE", "a", "WHERE", "b"} << 0
+                                                        << QStringList{"SELECT *", "FROM FI WHERE", "a", "WHERE", c};
+}
+// clang-format on
+
+void TestFilter::applyLines() {
+    QFETCH(QStringList, lines);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    QCOMPARE(FilterApplySqlLines(lines, QStringLiteral("(FINO LIKE 'A%')"), limit), expected);
+
+    // Through the list: its condition and its ResultsLimit.
+    TFilterList list;
+    auto* f = new TStringFilter(QStringLiteral("FINO"));
+    f->SetExactMatch(false);
+    f->SetFieldString(QStringLiteral("A"));
+    f->SetEnabled(true);
+    list.Add(f);
+    list.SetResultsLimit(limit);
+    QStringList listExpected = expected;
+    listExpected.replaceInStrings(QStringLiteral("(FINO LIKE 'A%')"), QStringLiteral("((FINO LIKE 'A%'))"));
+    QCOMPARE(list.ApplyFilterToSql(lines, SqlServer()), listExpected);
+}
+
+// clang-format off
+void TestFilter::applyLinesRefused_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("no WHERE") << QStringList{"SELECT *", "FROM FI"};
+    QTest::newRow("WHERE is the last line") << QStringList{"SELECT *", "FROM FI", "WHERE"};
+    QTest::newRow("WHERE with blanks") << QStringList{"SELECT *", "FROM FI", " WHERE ", "1 = 1"};
+    QTest::newRow("no lines") << QStringList{};
+}
+// clang-format on
+
+void TestFilter::applyLinesRefused() {
+    QFETCH(QStringList, lines);
+    TFilterList list;
+    try {
+        list.ApplyFilterToSql(lines, SqlServer());
+        QFAIL("no error");
+    } catch (const Exception& e) {
+        QCOMPARE(e.Message(),
+                 QStringLiteral("The query text has no line WHERE followed by a condition line."));
+    }
+    QVERIFY_THROWS_EXCEPTION(Exception, list.EmptyDataSetSql(lines));
+}
+
+void TestFilter::emptyDataSetLines() {
+    TFilterList list;
+    const QStringList lines{"SELECT FINO", "FROM FI", "WHERE", "(FINO LIKE 'A%')", "ORDER BY FINO"};
+    QCOMPARE(list.EmptyDataSetSql(lines),
+             (QStringList{"SELECT FINO", "FROM FI", "WHERE", "1 = 2", "ORDER BY FINO"}));
+    const QStringList top{"SELECT TOP 1000 FINO", "FROM FI", "WHERE", "x"};
+    list.SetResultsLimit(0); // the first line is not touched
+    QCOMPARE(list.EmptyDataSetSql(top), (QStringList{"SELECT TOP 1000 FINO", "FROM FI", "WHERE", "1 = 2"}));
+    list.SetEmptyDataSetCondition(QStringLiteral("0 = 1"));
+    QCOMPARE(list.EmptyDataSetSql(top).at(3), QStringLiteral("0 = 1"));
+    // A list without conditions writes the whole-table condition.
+    list.SetResultsLimit(1000);
+    QCOMPARE(list.ApplyFilterToSql(lines, SqlServer()),
+             (QStringList{"SELECT TOP 1000  FINO", "FROM FI", "WHERE", "1 = 1", "ORDER BY FINO"}));
+}
+
+void TestFilter::appliedStatementTranslates() {
+    // The limit written in the program's form becomes the back end's own.
+    TFiList fi;
+    fi.fino->SetEnabled(true);
+    fi.fino->SetFieldString(QStringLiteral("A'B"));
+    const QStringList lines =
+        fi.list.ApplyFilterToSql({"SELECT FINO", "FROM FI", "WHERE", "x", "ORDER BY FINO"}, Sql(S));
+    const QString sqlite = Sql(S).Translate(lines.join(QLatin1Char('\n'))).text;
+    QCOMPARE(sqlite,
+             QStringLiteral("SELECT FINO\nFROM FI\nWHERE\n((FINO LIKE 'A''B%'))\nORDER BY FINO LIMIT 1000"));
+    const QString sqlserver =
+        Sql(M).Translate(fi.list.ApplyFilterToSql(lines, Sql(M)).join(QLatin1Char('\n'))).text;
+    QVERIFY2(sqlserver.startsWith(QLatin1String("SELECT TOP 1000  FINO")), qPrintable(sqlserver));
+}
+
+// --- values, undo, list maintenance --------------------------------------------------
+
+void TestFilter::modifiedAndUndo() {
+    TStringFilter f(QStringLiteral("F"), QStringLiteral("def"));
+    QVERIFY(!f.Modified());
+    f.SetFieldString(QStringLiteral("one"));
+    f.SetEnabled(true);
+    QVERIFY(f.Modified());
+    f.SetModified(false); // snapshot: "one", enabled
+    f.SetFieldString(QStringLiteral("two"));
+    f.SetEnabled(false);
+    f.UndoChanges();
+    QCOMPARE(f.FieldString(), QStringLiteral("one"));
+    QVERIFY(f.Enabled());
+    QVERIFY(!f.Modified());
+
+    TBaseDateRangeFilter d(QStringLiteral("D"), TDateRange{1, 2});
+    d.SetFieldDateRange({3, 4});
+    d.UndoChanges(); // the snapshot of construction
+    QCOMPARE(d.FieldDateRange(), (TDateRange{1, 2}));
+
+    TFiList fi;
+    QVERIFY(!fi.list.Modified());
+    fi.street->SetFieldString(QStringLiteral("X"));
+    QVERIFY(fi.list.Modified());
+    fi.list.SetModified(false);
+    fi.street->SetFieldString(QStringLiteral("Y"));
+    fi.list.UndoAllChanges();
+    QCOMPARE(fi.street->FieldString(), QStringLiteral("X"));
+    QVERIFY(!fi.list.Modified());
+}
+
+void TestFilter::resetValue() {
+    TStringFilter f(QStringLiteral("F"), QStringLiteral("def"));
+    f.SetDefaultUseSoundex(true);
+    f.SetEnabled(true);
+    f.SetFieldString(QStringLiteral("x"));
+    f.ResetValue();
+    QCOMPARE(f.FieldString(), QStringLiteral("def"));
+    QVERIFY(f.UseSoundex());
+    QVERIFY(f.Enabled());
+    f.SetEnabled(false);
+    f.SetDefaultEnabled(true);
+    f.SetEnabledToDefault();
+    QVERIFY(f.Enabled());
+}
+
+void TestFilter::listMaintenance() {
+    TBaseFilterList list;
+    bool freedA = false, freedB = false, freedC = false;
+    auto* a = new TProbeFilter(QStringLiteral("Alpha"), &freedA);
+    auto* b = new TProbeFilter(QStringLiteral("Beta"), &freedB);
+    QCOMPARE(list.Add(a), 0);
+    list.Insert(0, b);
+    QCOMPARE(list.IndexOf(a), 1);
+    QCOMPARE(list.Items(0), b);
+    QCOMPARE(list.FindByFieldName(QStringLiteral("ALPHA")), a);
+    QCOMPARE(list.FindByFieldName(QStringLiteral("Gamma")), nullptr);
+    QCOMPARE(list.Remove(b), 0);
+    QVERIFY(freedB);
+    QCOMPARE(list.Count(), 1);
+    list.SetItem(0, new TProbeFilter(QStringLiteral("Gamma"), &freedC));
+    QVERIFY(freedA);
+    QCOMPARE(list.Items(0)->FieldName(), QStringLiteral("Gamma"));
+    QVERIFY_THROWS_EXCEPTION(Exception, list.Items(1));
+    QVERIFY_THROWS_EXCEPTION(Exception, list.Add(nullptr));
+    QVERIFY(!freedC);
+    bool freed = false;
+    auto* owner = new TBaseFilterList();
+    owner->Add(new TProbeFilter(QStringLiteral("X"), &freed));
+    delete owner;
+    QVERIFY(freed);
+}
+
+void TestFilter::listGroupsAndResets() {
+    TFiList fi;
+    QVERIFY(!fi.list.GetGroupsEnabled({0, 3}));
+    fi.list.SetGroupsEnabled({3}, true);
+    QVERIFY(fi.number->Enabled() && fi.street->Enabled() && !fi.fino->Enabled());
+    QVERIFY(fi.list.GetGroupsEnabled({0, 3}));
+    fi.list.SetGroupsEnabledToDefault({0});
+    QVERIFY(fi.fino->Enabled() && fi.reason->Enabled() && !fi.officer->Enabled());
+    fi.list.SetEnabled(false);
+    QVERIFY(!fi.list.Enabled());
+
+    fi.fino->SetFieldString(QStringLiteral("A"));
+    fi.street->SetFieldString(QStringLiteral("B"));
+    fi.list.ResetGroupsValues({3});
+    QCOMPARE(fi.street->FieldString(), QString());
+    QCOMPARE(fi.fino->FieldString(), QStringLiteral("A"));
+    fi.list.ResetAllValues({ftSearch}); // no filter of that kind
+    QCOMPARE(fi.fino->FieldString(), QStringLiteral("A"));
+    fi.list.ResetAllValues({ftFilter});
+    QCOMPARE(fi.fino->FieldString(), QString());
+    QVERIFY(!fi.list.IsFiltered({ftFilter}));
+}
+
+// --- controls -------------------------------------------------------------------------
+
+void TestFilter::controlsString() {
+    TStringFilter f(QStringLiteral("FINO"));
+    auto* edit = new TFakeEdit();
+    edit->enabled = true;
+    f.SetCustomEdit(std::unique_ptr<IFilterEditControl>(edit));
+    QVERIFY(!edit->enabled); // binding gives the control the filter's state
+    f.SetEnabled(true);
+    QVERIFY(edit->enabled);
+
+    edit->text = QStringLiteral("ABC");
+    f.UpdateFromControls();
+    QCOMPARE(f.FieldString(), QStringLiteral("ABC"));
+    f.SetFieldString(QStringLiteral("XYZ"));
+    f.UpdateControls();
+    QCOMPARE(edit->text, QStringLiteral("XYZ"));
+
+    auto* sx = new TFakeCheck();
+    f.SetSoundexCheckBox(std::unique_ptr<IFilterCheckControl>(sx));
+    sx->checked = true; // the user ticks it
+    QVERIFY(f.UseSoundex());
+    f.UpdateFromControls();
+    QVERIFY(f.UseSoundex());
+    f.SetUseSoundex(false);
+    QVERIFY(!sx->checked);
+    QVERIFY(sx->lastSilent);
+    f.SetUseSoundex(true);
+    sx->setCalls = 0;
+    f.UpdateControls();
+    QCOMPARE(sx->setCalls, 1);
+    QVERIFY(sx->checked && sx->lastSilent);
+
+    // Without CanSetControlProperties the filter leaves the controls alone.
+    f.SetCanSetControlProperties(false);
+    f.SetFieldString(QStringLiteral("NEW"));
+    f.UpdateControls();
+    QCOMPARE(edit->text, QStringLiteral("XYZ"));
+    f.SetEnabled(false);
+    QVERIFY(edit->enabled);
+    f.UpdateFromControls(); // reading still works
+    QCOMPARE(f.FieldString(), QStringLiteral("XYZ"));
+}
+
+void TestFilter::controlsLookupAndMapped() {
+    for (auto kind : {IFilterEditControl::ekLookupCombo, IFilterEditControl::ekMappedCombo}) {
+        TStringFilter f(QStringLiteral("REASON"));
+        auto* combo = new TFakeEdit(kind);
+        combo->text = QStringLiteral("Suspicious Person");
+        combo->value = QStringLiteral("007");
+        f.SetCustomEdit(std::unique_ptr<IFilterEditControl>(combo));
+        f.UpdateFromControls();
+        QCOMPARE(f.FieldString(), QStringLiteral("Suspicious Person")); // the text without UseLookupValue
+        f.SetUseLookupValue(true);
+        f.UpdateFromControls();
+        QCOMPARE(f.FieldString(), QStringLiteral("007"));
+        QCOMPARE(f.DisplayText(), QStringLiteral("Suspicious Person"));
+        f.SetFieldString(QStringLiteral("012"));
+        f.UpdateControls();
+        QCOMPARE(combo->value, QStringLiteral("012"));
+        QCOMPARE(combo->setTextCalls, 0);
+    }
+    // A text edit has no lookup value: UseLookupValue reads its text.
+    TStringFilter f(QStringLiteral("FINO"));
+    auto* edit = new TFakeEdit();
+    edit->text = QStringLiteral("T");
+    f.SetCustomEdit(std::unique_ptr<IFilterEditControl>(edit));
+    f.SetUseLookupValue(true);
+    f.UpdateFromControls();
+    QCOMPARE(f.FieldString(), QStringLiteral("T"));
+    f.SetFieldString(QStringLiteral("U"));
+    f.UpdateControls();
+    QCOMPARE(edit->text, QStringLiteral("U"));
+}
+
+void TestFilter::controlsEnabledCheckBox() {
+    TFilterList list;
+    auto* f = new TStringFilter(QStringLiteral("F"));
+    list.Add(f);
+    auto* box = new TFakeCheck();
+    f->SetEnabledCheckBox(std::unique_ptr<IFilterCheckControl>(box));
+
+    f->SetEnabled(true);
+    list.UpdateAllControls();
+    QCOMPARE(box->setCalls, 0); // not in use: the box is not touched
+
+    box->checked = false;
+    list.UpdateAllFromControls();
+    QVERIFY(!f->Enabled());
+    QVERIFY(!f->FilterInUse());
+    box->checked = true;
+    list.UpdateAllFromControls();
+    QVERIFY(f->Enabled());
+    QVERIFY(f->FilterInUse());
+
+    f->SetEnabled(false);
+    list.UpdateAllControls();
+    QVERIFY(!box->checked);
+    QVERIFY(!box->lastSilent);
+
+    f->SetDefaultEnabled(true);
+    list.SetAllEnabledCheckBoxToDefault(true);
+    QVERIFY(box->checked && box->lastSilent);
+    list.SetAllEnabledCheckBoxToDefault(false);
+    QVERIFY(!box->checked && box->lastSilent);
+}
+
+void TestFilter::controlsDates() {
+    TDateRangeFilter f(QStringLiteral("DATE"), TDateRange{});
+    auto* from = new TFakeDate();
+    auto* to = new TFakeDate();
+    f.SetFromDatePicker(std::unique_ptr<IFilterDateControl>(from));
+    QVERIFY(!from->enabled);
+    from->value = D(2020, 1, 10);
+    f.UpdateFromControls(); // only one control bound: nothing read
+    QCOMPARE(f.FieldDateRange(), TDateRange{});
+    f.SetToDatePicker(std::unique_ptr<IFilterDateControl>(to));
+    QVERIFY(!to->enabled);
+    f.SetEnabled(true);
+    QVERIFY(from->enabled && to->enabled);
+
+    to->value = D(2020, 1, 20);
+    f.UpdateFromControls();
+    QCOMPARE(f.FieldDateRange(), (TDateRange{D(2020, 1, 10), D(2020, 1, 20)}));
+    to->value = D(2020, 1, 5); // the user moves the end before the start
+    f.UpdateFromControls();
+    QCOMPARE(f.FieldDateRange(), (TDateRange{D(2020, 1, 5), D(2020, 1, 5)}));
+    f.UpdateControls();
+    QCOMPARE(from->value, D(2020, 1, 5));
+
+    // An unreadable date keeps the range and puts it back into the controls.
+    from->value = D(2021, 1, 1);
+    to->unreadable = true;
+    f.UpdateFromControls();
+    QCOMPARE(f.FieldDateRange(), (TDateRange{D(2020, 1, 5), D(2020, 1, 5)}));
+    QCOMPARE(from->value, D(2020, 1, 5));
+    QCOMPARE(to->value, D(2020, 1, 5));
+}
+
+void TestFilter::controlsEventsAndGuards() {
+    TFilterList list;
+    auto* f = new TStringFilter(QStringLiteral("F"));
+    list.Add(f);
+    auto* edit = new TFakeEdit();
+    f->SetCustomEdit(std::unique_ptr<IFilterEditControl>(edit));
+    // The events come first: a handler that commits the control's text is seen.
+    QList<TFilter*> senders;
+    f->OnUpdateFromControls = [&](TFilter* sender) {
+        senders << sender;
+        edit->text = QStringLiteral("committed");
+        list.UpdateAllFromControls(); // re-entry does nothing
+        list.UpdateAllControls();
+    };
+    int controlsEvents = 0;
+    f->OnUpdateControls = [&](TFilter*) {
+        ++controlsEvents;
+        QVERIFY(list.UpdatingControls());
+        list.UpdateAllControls();
+        list.UpdateAllFromControls();
+    };
+    list.UpdateAllFromControls();
+    QCOMPARE(senders, (QList<TFilter*>{f}));
+    QCOMPARE(f->FieldString(), QStringLiteral("committed"));
+    QCOMPARE(controlsEvents, 0);
+    QVERIFY(!list.UpdatingFromControls());
+    list.UpdateAllControls();
+    QCOMPARE(controlsEvents, 1);
+    QCOMPARE(senders.size(), 1);
+    QVERIFY(!list.UpdatingControls());
+
+    // A handler that raises leaves the guard cleared.
+    f->OnUpdateControls = [](TFilter*) { throw Exception(QStringLiteral("boom")); };
+    QVERIFY_THROWS_EXCEPTION(Exception, list.UpdateAllControls());
+    QVERIFY(!list.UpdatingControls());
+}
+
+// --- hostile corpus ---------------------------------------------------------------------
+
+// clang-format off
+void TestFilter::hostileValuesStayOneLiteral_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("value");
+    const QStringList values = HostileFilterValues();
+    for (TVhBackend b : {S, P, M})
+        for (const char* mode : {"like", "exact", "soundex", "mask", "list", "like;null=3"})
+            for (int i = 0; i < values.size(); ++i)
+                QTest::addRow("%s %s %d", qPrintable(BackendTag(b)), mode, i) << b << QString::fromLatin1(mode) << values[i];
+}
+// clang-format on
+
+void TestFilter::hostileValuesStayOneLiteral() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(QString, mode);
+    QFETCH(QString, value);
+    const TVhDialect& d = Sql(backend);
+    TStringFilter f(QStringLiteral("NAME"));
+    QString expectedValue = value;
+    if (mode.startsWith(QLatin1String("like"))) {
+        Configure(f, mode);
+        expectedValue = value + QLatin1Char('%');
+    } else if (mode == QLatin1String("soundex")) {
+        f.SetUseSoundex(true);
+    } else if (mode == QLatin1String("mask")) {
+        f.SetFormatMask(QStringLiteral("%[VALUE]%"));
+        expectedValue = QLatin1Char('%') + value + QLatin1Char('%');
+    } else if (mode == QLatin1String("list")) {
+        f.SetMultipleValues(true);
+    }
+    // A list item is given as a quoted item of the list's own form ('...', quotes doubled);
+    // every other mode takes the raw text.
+    const QString listItem = QLatin1Char('\'') + QString(value).replace(QLatin1String("'"), QLatin1String("''")) +
+                             QLatin1Char('\'');
+    f.SetFieldString(mode == QLatin1String("list") ? listItem : value);
+    const QString condition = f.FilterStr(d);
+
+    QList<TVhSqlToken> tokens;
+    for (const TVhSqlToken& t : SqlTokenize(condition)) {
+        QVERIFY2(t.kind != TVhSqlToken::Comment, qPrintable(condition));
+        if (t.IsSignificant())
+            tokens << t;
+    }
+    QCOMPARE(SqlJoin(SqlTokenize(condition)), condition);
+    // The expected shape, with "$" standing for the one string literal.
+    QStringList shape;
+    if (mode == QLatin1String("like") || mode == QLatin1String("mask"))
+        shape = {"(", "NAME", "LIKE", "$", ")"};
+    else if (mode == QLatin1String("like;null=3"))
+        shape = {"(", "(", "NAME", "LIKE", "$", "OR", "(", "NAME", "IS", "NULL", ")", ")", ")"};
+    else if (mode == QLatin1String("exact"))
+        shape = {"(", "NAME", "=", "$", ")"};
+    else if (mode == QLatin1String("soundex"))
+        shape = {"(", "SOUNDEX", "(", "NAME", ")", "=", "SOUNDEX", "(", "$", ")", ")"};
+    else
+        shape = {"(", "NAME", "IN", "(", "$", ")", ")"};
+    // A LIKE pattern whose value needed escaping carries the dialect's ESCAPE clause.
+    const int like = shape.indexOf(QStringLiteral("LIKE"));
+    if (like >= 0 && tokens.size() == shape.size() + 2) {
+        QVERIFY2(!d.LikeEscapeClause().isEmpty(), qPrintable(condition));
+        shape.insert(like + 2, QStringLiteral("ESCAPE"));
+        shape.insert(like + 3, QStringLiteral("\\"));
+    }
+    QCOMPARE(tokens.size(), shape.size());
+    QString literal;
+    for (int i = 0; i < shape.size(); ++i) {
+        const TVhSqlToken& t = tokens[i];
+        if (shape[i] == QLatin1String("$")) {
+            // SQL Server keeps characters outside ASCII only in N'...' literals.
+            const bool nonAscii = std::any_of(expectedValue.cbegin(), expectedValue.cend(),
+                                              [](QChar c) { return c.unicode() > 0x7F; });
+            QVERIFY2(t.kind == TVhSqlToken::String && t.unicode == (backend == TVhBackend::SQLServer && nonAscii),
+                     qPrintable(condition));
+            literal = t.StringValue();
+        } else if (shape[i] == QLatin1String("\\")) {
+            QCOMPARE(t.kind, TVhSqlToken::String);
+            QCOMPARE(t.StringValue(), QStringLiteral("\\"));
+        } else {
+            QVERIFY2(t.kind != TVhSqlToken::String, qPrintable(condition));
+            QCOMPARE(t.text.toUpper(), shape[i]);
+        }
+    }
+    // The literal holds the value itself: a LIKE pattern after undoing the
+    // dialect's escapes, which leave only the user's % and _ as wildcards.
+    if (like >= 0) {
+        QString undone;
+        if (backend == TVhBackend::SQLServer) {
+            for (int i = 0; i < literal.size(); ++i) {
+                if (literal[i] == u'[') {
+                    QVERIFY2(literal.mid(i, 3) == QLatin1String("[[]"),
+                             qPrintable(condition)); // only [ is escaped
+                    i += 2;
+                    undone += u'[';
+                } else {
+                    undone += literal[i];
+                }
+            }
+        } else {
+            // Escaping needs the ESCAPE clause (SQLite has no default escape character).
+            QCOMPARE(shape.contains(QStringLiteral("ESCAPE")), literal.contains(QLatin1Char('\\')));
+            for (int i = 0; i < literal.size(); ++i) {
+                if (literal[i] == u'\\') {
+                    ++i;
+                    QVERIFY2(i < literal.size() && literal[i] == u'\\',
+                             qPrintable(condition)); // only \ is escaped
+                }
+                undone += literal[i];
+            }
+        }
+        QCOMPARE(undone, expectedValue);
+    } else {
+        QCOMPARE(literal, expectedValue);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFilter)
+#include "tst_filter.moc"
