@@ -29,8 +29,7 @@
 // numbers, the most used reason, officer and street, a week of dates, and a
 // house number of two digits.
 
-#include "logic/access/dmAccess.h"
-#include "logic/access/dmMastCfg.h"
+#include "app/utStartup.h"
 #include "core/utDateFormat.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
@@ -38,12 +37,13 @@
 #include "db/VhDataSetModel.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
-#include "logic/fi/dmFI.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
-#include "ui/search/faFISearch.h"
+#include "logic/fi/dmFI.h"
 #include "logic/search/utFilter.h"
 #include "logic/search/utSearchState.h"
-#include "app/utStartup.h"
+#include "ui/search/faFISearch.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,15 +11,15 @@
 // saved as a PNG after that and the program ends (the limit warning of a
 // search is answered without a window then).
 
-#include "logic/access/dmAccess.h"
+#include "app/utStartup.h"
 #include "core/utScriptedPrompts.h"
 #include "db/VhDataSetModel.h"
 #include "db/VhMSAccess.h"
-#include "logic/fi/dmFI.h"
+#include "logic/access/dmAccess.h"
 #include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
 #include "ui/search/faFISearch.h"
 #include "ui/search/faSavedSearches.h"
-#include "app/utStartup.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,9 +9,9 @@
 //                                          one does not)
 #include "app/fmMainFI.h"
 #include "app/uiStartup.h"
-#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
+#include "db/VhConfigInfo.h"
 #include "fiVersion.h"
 
 #include <QCoreApplication>

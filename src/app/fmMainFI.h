@@ -32,8 +32,8 @@
 // by the program's error display (the crash reporter), which shows a record
 // held by another user as the lock message alone.
 
-#include "widgets/uiThemeSupport.h"
 #include "ui/fi/fmViewFI.h"
+#include "widgets/uiThemeSupport.h"
 
 #include <QHash>
 #include <QKeySequence>

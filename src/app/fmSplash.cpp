@@ -1,8 +1,8 @@
 #include "app/fmSplash.h"
 
+#include "app/uiApplication.h"
 #include "logic/access/VhApplicationInfo.h"
 #include "logic/access/VhFileVersionInfo.h"
-#include "app/uiApplication.h"
 #include "widgets/uiLogo.h"
 
 #include <QApplication>

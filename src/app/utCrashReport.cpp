@@ -1,10 +1,10 @@
 #include "app/utCrashReport.h"
 
-#include "logic/access/VhApplicationInfo.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utUserPrompts.h"
 #include "db/VhBackend.h"
+#include "logic/access/VhApplicationInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

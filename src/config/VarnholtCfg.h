@@ -26,8 +26,8 @@
 // Loaded(), which does the same work.  Until then the property setters only
 // record their values.
 
-#include "config/utMemIniFile.h"
 #include "config/VhLoginCredentials.h"
+#include "config/utMemIniFile.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,9 @@ TSystemClock g_system;
 const IClock* g_clock = nullptr;
 } // namespace
 
-const IClock& Clock() { return g_clock ? *g_clock : g_system; }
+const IClock& Clock() {
+    return g_clock ? *g_clock : g_system;
+}
 
 const IClock* SetClock(const IClock* clock) {
     const IClock* old = g_clock;

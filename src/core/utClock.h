@@ -8,7 +8,7 @@
 class IClock {
 public:
     virtual ~IClock() = default;
-    virtual QDateTime Now() const = 0;  // local date and time
+    virtual QDateTime Now() const = 0; // local date and time
     QDate Today() const { return Now().date(); }
 };
 

@@ -5,8 +5,8 @@
 // are raised as exceptions and shown by the program's error display; expected
 // conditions are shown in message boxes by the code that meets them.
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
 class Exception : public std::exception {

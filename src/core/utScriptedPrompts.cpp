@@ -33,7 +33,9 @@ QStringList TScriptedPrompts::Texts() const {
     return out;
 }
 
-QString TScriptedPrompts::LastText() const { return FRecords.isEmpty() ? QString() : FRecords.last().text; }
+QString TScriptedPrompts::LastText() const {
+    return FRecords.isEmpty() ? QString() : FRecords.last().text;
+}
 
 void TScriptedPrompts::Clear() {
     FRecords.clear();
@@ -133,7 +135,8 @@ bool TScriptedPrompts::ShowChangePasswordDialog(const TChangePasswordRequest& re
                         {{QStringLiteral("UserName"), request.UserName},
                          {QStringLiteral("RequireOldPassword"), request.RequireOldPassword},
                          {QStringLiteral("Message"), request.Message}},
-                        FChangePassword ? std::function<bool()>([&] { return FChangePassword(request); }) : nullptr);
+                        FChangePassword ? std::function<bool()>([&] { return FChangePassword(request); })
+                                        : nullptr);
 }
 
 bool TScriptedPrompts::ShowVerifyModuleUserDialog(QString& userName) {
@@ -147,5 +150,6 @@ bool TScriptedPrompts::ShowMobileConfigDialog(QList<TMobileConfigField>& fields)
     for (const TMobileConfigField& f : fields)
         request.insert(f.Column, f.Value);
     return AnswerDialog(QStringLiteral("MobileConfiguration"), QString(), request,
-                        FMobileConfig ? std::function<bool()>([&] { return FMobileConfig(fields); }) : nullptr);
+                        FMobileConfig ? std::function<bool()>([&] { return FMobileConfig(fields); })
+                                      : nullptr);
 }

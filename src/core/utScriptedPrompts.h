@@ -3,7 +3,8 @@
 //
 //   TScriptedPrompts prompts;            // installs itself, restores on destruction
 //   prompts.Answer(mrYes);               // next question is answered Yes
-//   prompts.OnLogin([](const TLoginDialogRequest&, TLoginDialogAnswer& a) { a.UserName = "ADMIN"; return true; });
+//   prompts.OnLogin([](const TLoginDialogRequest&, TLoginDialogAnswer& a) { a.UserName = "ADMIN"; return
+//   true; });
 //   ... run the logic ...
 //   QCOMPARE(prompts.Texts(), QStringList{"Delete this record?"});
 //
@@ -30,11 +31,11 @@ public:
     struct Record {
         Kind kind = Kind::Message;
         QString caption;
-        QString text;  // message text, input prompt, or the dialog name
+        QString text; // message text, input prompt, or the dialog name
         TMsgDlgType type = TMsgDlgType::mtCustom;
         TMsgDlgButtons buttons;
         int seconds = 0;
-        QVariantMap values;  // a dialog's request as handed in
+        QVariantMap values; // a dialog's request as handed in
         TModalResult result = mrNone;
     };
 
@@ -57,7 +58,7 @@ public:
     void OnMobileConfig(MobileConfigHandler handler) { FMobileConfig = std::move(handler); }
 
     const QList<Record>& Records() const { return FRecords; }
-    QStringList Texts() const;          // every text shown, in order
+    QStringList Texts() const; // every text shown, in order
     QString LastText() const;
     int Unanswered() const { return FUnanswered; }
     int BusyDepth() const { return FBusy; }
@@ -66,7 +67,8 @@ public:
     TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                             const QString& caption = QString()) override;
     void ShowMessage(const QString& text) override;
-    bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked = false) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value,
+                    bool masked = false) override;
     void ShowTimedMessage(const QString& caption, const QString& text, int seconds) override;
     bool ShowLoginDialog(const TLoginDialogRequest& request, TLoginDialogAnswer& answer) override;
     bool ShowChangePasswordDialog(const TChangePasswordRequest& request) override;

@@ -5,28 +5,44 @@
 
 QString ModalResultName(TModalResult r) {
     switch (r) {
-    case mrNone: return QStringLiteral("mrNone");
-    case mrOk: return QStringLiteral("mrOk");
-    case mrCancel: return QStringLiteral("mrCancel");
-    case mrAbort: return QStringLiteral("mrAbort");
-    case mrRetry: return QStringLiteral("mrRetry");
-    case mrIgnore: return QStringLiteral("mrIgnore");
-    case mrYes: return QStringLiteral("mrYes");
-    case mrNo: return QStringLiteral("mrNo");
-    case mrAll: return QStringLiteral("mrAll");
-    case mrNoToAll: return QStringLiteral("mrNoToAll");
-    case mrYesToAll: return QStringLiteral("mrYesToAll");
+    case mrNone:
+        return QStringLiteral("mrNone");
+    case mrOk:
+        return QStringLiteral("mrOk");
+    case mrCancel:
+        return QStringLiteral("mrCancel");
+    case mrAbort:
+        return QStringLiteral("mrAbort");
+    case mrRetry:
+        return QStringLiteral("mrRetry");
+    case mrIgnore:
+        return QStringLiteral("mrIgnore");
+    case mrYes:
+        return QStringLiteral("mrYes");
+    case mrNo:
+        return QStringLiteral("mrNo");
+    case mrAll:
+        return QStringLiteral("mrAll");
+    case mrNoToAll:
+        return QStringLiteral("mrNoToAll");
+    case mrYesToAll:
+        return QStringLiteral("mrYesToAll");
     }
     return QString::number(int(r));
 }
 
 QString MsgDlgTypeName(TMsgDlgType t) {
     switch (t) {
-    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
-    case TMsgDlgType::mtError: return QStringLiteral("Error");
-    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
-    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
-    case TMsgDlgType::mtCustom: return QString();
+    case TMsgDlgType::mtWarning:
+        return QStringLiteral("Warning");
+    case TMsgDlgType::mtError:
+        return QStringLiteral("Error");
+    case TMsgDlgType::mtInformation:
+        return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation:
+        return QStringLiteral("Confirm");
+    case TMsgDlgType::mtCustom:
+        return QString();
     }
     return QString();
 }
@@ -81,7 +97,9 @@ IUserPrompts* g_prompts = nullptr;
 
 } // namespace
 
-IUserPrompts& UserPrompts() { return g_prompts ? *g_prompts : g_console; }
+IUserPrompts& UserPrompts() {
+    return g_prompts ? *g_prompts : g_console;
+}
 
 IUserPrompts* SetUserPrompts(IUserPrompts* prompts) {
     IUserPrompts* old = g_prompts;
@@ -89,9 +107,15 @@ IUserPrompts* SetUserPrompts(IUserPrompts* prompts) {
     return old;
 }
 
-void ShowError(const QString& text) { UserPrompts().MessageDlg(text, TMsgDlgType::mtError, mbOK); }
-void ShowWarning(const QString& text) { UserPrompts().MessageDlg(text, TMsgDlgType::mtWarning, mbOK); }
-void ShowInformation(const QString& text) { UserPrompts().MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
+void ShowError(const QString& text) {
+    UserPrompts().MessageDlg(text, TMsgDlgType::mtError, mbOK);
+}
+void ShowWarning(const QString& text) {
+    UserPrompts().MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
+}
+void ShowInformation(const QString& text) {
+    UserPrompts().MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+}
 bool Confirm(const QString& text) {
     return UserPrompts().MessageDlg(text, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
 }

@@ -57,12 +57,12 @@ QString MsgDlgTypeName(TMsgDlgType t);
 
 // The sign-in dialog: what the logic hands in and what the user typed.
 struct TLoginDialogRequest {
-    QString Caption;                  // shown after "Korvane Login: "
-    bool AllowChangePassword = true;  // offers "Change Password"
+    QString Caption;                 // shown after "Korvane Login: "
+    bool AllowChangePassword = true; // offers "Change Password"
 };
 struct TLoginDialogAnswer {
     QString UserName;
-    QString Password;                 // the caller wipes it once used
+    QString Password; // the caller wipes it once used
     bool RequestChangePassword = false;
 };
 
@@ -78,9 +78,9 @@ struct TPasswordChecks {
     TUpdateUserPasswordFunc UpdateUserPassword;
 };
 struct TChangePasswordRequest {
-    QString UserName;                 // the user whose password changes
-    bool RequireOldPassword = true;   // asks for and checks the old password
-    QString Message;                  // shown above the fields (may be empty)
+    QString UserName;               // the user whose password changes
+    bool RequireOldPassword = true; // asks for and checks the old password
+    QString Message;                // shown above the fields (may be empty)
     TPasswordChecks Checks;
 };
 
@@ -155,4 +155,4 @@ public:
 void ShowError(const QString& text);
 void ShowWarning(const QString& text);
 void ShowInformation(const QString& text);
-bool Confirm(const QString& text);  // Yes/No confirmation; true for Yes.
+bool Confirm(const QString& text); // Yes/No confirmation; true for Yes.

@@ -78,7 +78,8 @@ TVhBackend BackendFromConnectionString(const QString& connStr) {
         p.startsWith(QLatin1String("MSOLEDBSQL")) || p == QLatin1String("SQL SERVER") ||
         p == QLatin1String("SQLSERVER") || p == QLatin1String("FREETDS"))
         return TVhBackend::SQLServer;
-    throw EDatabaseError(QStringLiteral("Unknown database provider '%1' in the connection string.").arg(provider));
+    throw EDatabaseError(
+        QStringLiteral("Unknown database provider '%1' in the connection string.").arg(provider));
 }
 
 // --- SQL Server over ODBC -------------------------------------------------------
@@ -129,7 +130,8 @@ QString findDatabaseFile(const QString& folder, const QString& name) {
 } // namespace
 
 std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int lockTimeoutMs, bool create,
-                                                   const TVhLoginCredentials& login, TVhSqliteJournal journal) {
+                                                   const TVhLoginCredentials& login,
+                                                   TVhSqliteJournal journal) {
     const TVhBackend backend = BackendFromConnectionString(connStr);
     const TVhConnectionString cs(connStr);
     std::unique_ptr<TVhConnection> c(new TVhConnection());
@@ -137,16 +139,19 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
     c->FConnectionName = QStringLiteral("vh_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1) + 1);
     QSqlDatabase db = QSqlDatabase::addDatabase(c->FDialect->DriverName(), c->FConnectionName);
     if (!db.isValid())
-        throw EDatabaseError(QStringLiteral("The database driver %1 is not installed.").arg(c->FDialect->DriverName()));
+        throw EDatabaseError(
+            QStringLiteral("The database driver %1 is not installed.").arg(c->FDialect->DriverName()));
 
     switch (backend) {
     case TVhBackend::SQLite: {
         const QString file = cs.FirstValue({"Data Source", "Database"});
         if (file.isEmpty())
-            throw EDatabaseError(QStringLiteral("The connection string names no database file (Data Source)."));
+            throw EDatabaseError(
+                QStringLiteral("The connection string names no database file (Data Source)."));
         const QFileInfo fi(file);
         if (!create && !fi.exists())
-            throw EDatabaseError(QStringLiteral("Cannot connect to %1: the database file does not exist.").arg(file));
+            throw EDatabaseError(
+                QStringLiteral("Cannot connect to %1: the database file does not exist.").arg(file));
         c->FSqliteFolder = fi.absolutePath();
         c->FDatabaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
         if (c->FDatabaseName.isEmpty())
@@ -195,7 +200,8 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
     case TVhBackend::SQLServer: {
         db.setDatabaseName(BuildOdbcConnectionString(cs));
         const bool integrated = !cs.Value(QStringLiteral("Integrated Security")).isEmpty() ||
-                                cs.Value(QStringLiteral("Trusted_Connection")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+                                cs.Value(QStringLiteral("Trusted_Connection"))
+                                        .compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
         if (login.IsSet()) {
             db.setUserName(login.UserName);
             db.setPassword(login.Password);
@@ -223,7 +229,9 @@ TVhConnection::~TVhConnection() {
     QSqlDatabase::removeDatabase(FConnectionName);
 }
 
-QSqlDatabase TVhConnection::Database() const { return QSqlDatabase::database(FConnectionName, false); }
+QSqlDatabase TVhConnection::Database() const {
+    return QSqlDatabase::database(FConnectionName, false);
+}
 
 QString TVhConnection::Description() const {
     return QStringLiteral("the %1 database %2").arg(BackendName(Backend()), FDatabaseName);
@@ -237,17 +245,20 @@ void TVhConnection::EnsureDatabaseAvailable(const QString& databaseName) {
         return;
     const QString file = findDatabaseFile(FSqliteFolder, name);
     if (file.isEmpty())
-        throw EDatabaseError(QStringLiteral("The database %1 is not available (no file %1.db in %2).").arg(name, FSqliteFolder));
+        throw EDatabaseError(QStringLiteral("The database %1 is not available (no file %1.db in %2).")
+                                 .arg(name, FSqliteFolder));
     QSqlQuery q(Database());
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + FDialect->QuoteIdentifier(name));
     q.addBindValue(file);
     if (!q.exec())
-        throw EDatabaseError(QStringLiteral("Cannot attach the database %1: %2").arg(name, q.lastError().text()),
-                             q.lastError().nativeErrorCode());
+        throw EDatabaseError(
+            QStringLiteral("Cannot attach the database %1: %2").arg(name, q.lastError().text()),
+            q.lastError().nativeErrorCode());
     FAttached << name;
 }
 
-QSqlQuery TVhConnection::Prepare(const QString& sql, const QVariantMap& params, const QVariantList& positional) {
+QSqlQuery TVhConnection::Prepare(const QString& sql, const QVariantMap& params,
+                                 const QVariantList& positional) {
     const TVhTranslatedSql t = FDialect->Translate(sql, FDatabaseName);
     for (const QString& dbName : t.databases)
         EnsureDatabaseAvailable(dbName);
@@ -303,7 +314,8 @@ QSqlQuery TVhConnection::Exec(const QString& sql, const QVariantMap& params, con
     return q;
 }
 
-QVariant TVhConnection::ExecScalar(const QString& sql, const QVariantMap& params, const QVariantList& positional) {
+QVariant TVhConnection::ExecScalar(const QString& sql, const QVariantMap& params,
+                                   const QVariantList& positional) {
     QSqlQuery q = Exec(sql, params, positional);
     if (q.next())
         return q.value(0);
@@ -318,12 +330,16 @@ void TVhConnection::ExecNative(const QString& sql) {
 
 void TVhConnection::BeginTransaction() {
     if (!Database().transaction())
-        throw EDatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(Database().lastError().text()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot start a transaction: %1").arg(Database().lastError().text()));
 }
 
 void TVhConnection::Commit() {
     if (!Database().commit())
-        throw EDatabaseError(QStringLiteral("Cannot commit the transaction: %1").arg(Database().lastError().text()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot commit the transaction: %1").arg(Database().lastError().text()));
 }
 
-void TVhConnection::Rollback() { Database().rollback(); }
+void TVhConnection::Rollback() {
+    Database().rollback();
+}

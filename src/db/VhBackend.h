@@ -5,15 +5,16 @@
 // back end:
 //   Provider=SQLite;Data Source=/path/FI.db
 //   Provider=PostgreSQL;Host=h;Port=5432;Database=rms;User ID=u;Password=p;Initial Catalog=FI
-//   Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=FI;User ID=u;Password=p   (or Integrated Security=SSPI)
+//   Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=FI;User ID=u;Password=p   (or Integrated
+//   Security=SSPI)
 //
 // Each suite database (FI, CFG, EMPMAST, MNI, ...) is one SQLite file named
 // <NAME>.db in one data folder, one schema of one PostgreSQL database, or one
 // SQL Server database.  Statements are written once, in the SQL Server form,
 // and translated by the back end's dialect (VhDialect.h).
 
-#include "db/VhDialect.h"
 #include "config/VhLoginCredentials.h"
+#include "db/VhDialect.h"
 
 #include <QPair>
 #include <QSqlDatabase>
@@ -28,7 +29,7 @@
 class TVhConnectionString {
 public:
     explicit TVhConnectionString(const QString& text = QString());
-    QString Value(const QString& name) const;  // empty when absent
+    QString Value(const QString& name) const; // empty when absent
     bool Has(const QString& name) const;
     // The first of several names that is present ("Data Source", "Server").
     QString FirstValue(std::initializer_list<const char*> names) const;
@@ -106,7 +107,7 @@ public:
     // Transactions on this connection.
     void BeginTransaction();
     void Commit();
-    void Rollback();  // never raises
+    void Rollback(); // never raises
 
     // Makes sure another suite database is reachable by three-part names
     // (SQLite: attaches <folder>/<NAME>.db; no-op elsewhere).
@@ -116,7 +117,7 @@ private:
     TVhConnection() = default;
     QString FConnectionName;
     QString FDatabaseName;
-    QString FSqliteFolder;      // SQLite: folder of the suite's database files
-    QStringList FAttached;      // SQLite: attached database names (upper case)
+    QString FSqliteFolder; // SQLite: folder of the suite's database files
+    QStringList FAttached; // SQLite: attached database names (upper case)
     const TVhDialect* FDialect = nullptr;
 };

@@ -76,8 +76,8 @@ QString TVhConfigInfo::LookupProgramValue(const QString& AProgramID, const QStri
         throw Exception(QStringLiteral("Invalid column name for the connection registry: %1").arg(AColumn));
     // A connection of its own, closed again on every exit (the query goes
     // first, then the connection).
-    std::unique_ptr<TVhConnection> conn = TVhConnection::Open(ConnectionString(), -1, false, LoginCredentials(),
-                                                              TVhSqliteJournal::AsStored);
+    std::unique_ptr<TVhConnection> conn =
+        TVhConnection::Open(ConnectionString(), -1, false, LoginCredentials(), TVhSqliteJournal::AsStored);
     QSqlQuery query = conn->Exec(QStringLiteral("SELECT ") + AColumn +
                                      QStringLiteral(", UseInitial FROM ConnectLib (readuncommitted) "
                                                     "WHERE ProgramID = :ProgramID"),
@@ -91,8 +91,8 @@ QString TVhConfigInfo::LookupProgramValue(const QString& AProgramID, const QStri
 }
 
 void TVhConfigInfo::GetProgramList(QStringList& APrograms) {
-    std::unique_ptr<TVhConnection> conn = TVhConnection::Open(ConnectionString(), -1, false, LoginCredentials(),
-                                                              TVhSqliteJournal::AsStored);
+    std::unique_ptr<TVhConnection> conn =
+        TVhConnection::Open(ConnectionString(), -1, false, LoginCredentials(), TVhSqliteJournal::AsStored);
     QSqlQuery query =
         conn->Exec(QStringLiteral("SELECT ProgramID FROM ConnectLib (readuncommitted) ORDER BY ProgramID"));
     APrograms.clear();

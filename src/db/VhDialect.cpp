@@ -6,14 +6,19 @@
 
 QString BackendName(TVhBackend b) {
     switch (b) {
-    case TVhBackend::SQLite: return QStringLiteral("SQLite");
-    case TVhBackend::PostgreSQL: return QStringLiteral("PostgreSQL");
-    case TVhBackend::SQLServer: return QStringLiteral("SQL Server");
+    case TVhBackend::SQLite:
+        return QStringLiteral("SQLite");
+    case TVhBackend::PostgreSQL:
+        return QStringLiteral("PostgreSQL");
+    case TVhBackend::SQLServer:
+        return QStringLiteral("SQL Server");
     }
     return QString();
 }
 
-QString PostgresSchemaName(const QString& databaseName) { return databaseName.trimmed().toLower(); }
+QString PostgresSchemaName(const QString& databaseName) {
+    return databaseName.trimmed().toLower();
+}
 
 namespace {
 
@@ -27,13 +32,12 @@ bool isSimpleIdentifier(const QString& s) {
 }
 
 const QSet<QString>& tableHints() {
-    static const QSet<QString> hints{QStringLiteral("NOLOCK"),       QStringLiteral("READUNCOMMITTED"),
-                                     QStringLiteral("READCOMMITTED"), QStringLiteral("ROWLOCK"),
-                                     QStringLiteral("UPDLOCK"),       QStringLiteral("HOLDLOCK"),
-                                     QStringLiteral("TABLOCK"),       QStringLiteral("TABLOCKX"),
-                                     QStringLiteral("XLOCK"),         QStringLiteral("PAGLOCK"),
-                                     QStringLiteral("NOWAIT"),        QStringLiteral("READPAST"),
-                                     QStringLiteral("SERIALIZABLE"),  QStringLiteral("REPEATABLEREAD")};
+    static const QSet<QString> hints{
+        QStringLiteral("NOLOCK"),       QStringLiteral("READUNCOMMITTED"), QStringLiteral("READCOMMITTED"),
+        QStringLiteral("ROWLOCK"),      QStringLiteral("UPDLOCK"),         QStringLiteral("HOLDLOCK"),
+        QStringLiteral("TABLOCK"),      QStringLiteral("TABLOCKX"),        QStringLiteral("XLOCK"),
+        QStringLiteral("PAGLOCK"),      QStringLiteral("NOWAIT"),          QStringLiteral("READPAST"),
+        QStringLiteral("SERIALIZABLE"), QStringLiteral("REPEATABLEREAD")};
     return hints;
 }
 
@@ -67,7 +71,7 @@ public:
                 out.paramNames << tok.text.mid(1);
                 tok.text = QStringLiteral("?");
             } else if (tok.IsSymbol("?")) {
-                out.paramNames << QString();  // positional
+                out.paramNames << QString(); // positional
             } else if (tok.kind == TVhSqlToken::String && tok.unicode && D.DropsUnicodePrefix()) {
                 tok.text = tok.text.mid(1);
                 tok.unicode = false;
@@ -174,12 +178,13 @@ private:
                     parts << j + 2;
                     texts << T[j + 2].NameText();
                     j += 2;
-                } else if (j + 2 < T.size() && T[j + 2].IsSymbol(".") && j + 3 < T.size() && T[j + 3].IsName()) {
-                    parts << -1 << j + 3;  // empty middle part: db..object
+                } else if (j + 2 < T.size() && T[j + 2].IsSymbol(".") && j + 3 < T.size() &&
+                           T[j + 3].IsName()) {
+                    parts << -1 << j + 3; // empty middle part: db..object
                     texts << QString() << T[j + 3].NameText();
                     j += 3;
                 } else {
-                    break;  // a.* and the like
+                    break; // a.* and the like
                 }
             }
             const int after = nextSig(j);
@@ -219,11 +224,13 @@ private:
         const bool sqlite = D.Backend() == TVhBackend::SQLite;
         auto sym = [](const char* s) { return makeToken(TVhSqlToken::Symbol, QString::fromLatin1(s)); };
         if (name == QLatin1String("GETDATE")) {
-            const QString repl = sqlite ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("LOCALTIMESTAMP");
+            const QString repl =
+                sqlite ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("LOCALTIMESTAMP");
             T.erase(T.begin() + nameIdx, T.begin() + close + 1);
             T.insert(nameIdx, makeToken(TVhSqlToken::Word, repl));
         } else if (name == QLatin1String("NEWID")) {
-            const QString repl = sqlite ? QStringLiteral("lower(hex(randomblob(16)))") : QStringLiteral("gen_random_uuid()");
+            const QString repl =
+                sqlite ? QStringLiteral("lower(hex(randomblob(16)))") : QStringLiteral("gen_random_uuid()");
             T.erase(T.begin() + nameIdx, T.begin() + close + 1);
             T.insert(nameIdx, makeToken(TVhSqlToken::Word, repl));
         } else if (name == QLatin1String("ISNULL")) {
@@ -278,7 +285,8 @@ private:
                 ++depth;
             } else if (T[i].IsSymbol(")")) {
                 if (!pending.isEmpty() && pending.last().depth == depth) {
-                    T.insert(i, makeToken(TVhSqlToken::Word, QStringLiteral(" LIMIT ") + pending.takeLast().limit));
+                    T.insert(i, makeToken(TVhSqlToken::Word,
+                                          QStringLiteral(" LIMIT ") + pending.takeLast().limit));
                     ++i;
                 }
                 --depth;
@@ -351,7 +359,9 @@ QString TVhDialect::EscapeLike(const QString& value) const {
     return out;
 }
 
-QString TVhDialect::LikeEscapeClause() const { return QStringLiteral(" ESCAPE '\\'"); }
+QString TVhDialect::LikeEscapeClause() const {
+    return QStringLiteral(" ESCAPE '\\'");
+}
 
 QVariant TVhDialect::BindValue(const QVariant& v) const {
     if (v.typeId() == QMetaType::Bool)
@@ -369,7 +379,9 @@ QString TVhDialect::ThreePartName(const QString& db, const QString& object, bool
     return db + QStringLiteral(".dbo.") + object;
 }
 
-QString TVhDialect::FunctionName(const QString&) const { return QString(); }
+QString TVhDialect::FunctionName(const QString&) const {
+    return QString();
+}
 
 // --- SQL Server ---------------------------------------------------------------
 
@@ -381,7 +393,9 @@ QString TVhSqlServerDialect::QuoteLiteral(const QString& value) const {
     return quoted;
 }
 
-QString TVhSqlServerDialect::QuoteIdentifier(const QString& name) const { return BracketIdentifier(name); }
+QString TVhSqlServerDialect::QuoteIdentifier(const QString& name) const {
+    return BracketIdentifier(name);
+}
 
 QString TVhSqlServerDialect::EscapeLike(const QString& value) const {
     QString out;
@@ -405,10 +419,14 @@ QString TVhSqlServerDialect::DateTimeLiteral(const QDateTime& dt) const {
 
 // --- SQLite -------------------------------------------------------------------
 
-QString TVhSqliteDialect::QuoteIdentifier(const QString& name) const { return BracketIdentifier(name); }
+QString TVhSqliteDialect::QuoteIdentifier(const QString& name) const {
+    return BracketIdentifier(name);
+}
 
 // SQLite would read an unknown "name" as a string; [name] is always a name.
-QString TVhSqliteDialect::BracketIdentifier(const QString& name) const { return TVhDialect::BracketIdentifier(name); }
+QString TVhSqliteDialect::BracketIdentifier(const QString& name) const {
+    return TVhDialect::BracketIdentifier(name);
+}
 
 QString TVhSqliteDialect::ThreePartName(const QString& db, const QString& object, bool isFunction,
                                         const QString& ownDatabase) const {
@@ -447,7 +465,9 @@ QString TVhPostgresDialect::QuoteIdentifier(const QString& name) const {
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-QString TVhPostgresDialect::BracketIdentifier(const QString& name) const { return QuoteIdentifier(name); }
+QString TVhPostgresDialect::BracketIdentifier(const QString& name) const {
+    return QuoteIdentifier(name);
+}
 
 QString TVhPostgresDialect::ThreePartName(const QString& db, const QString& object, bool isFunction,
                                           const QString&) const {
@@ -458,14 +478,18 @@ QString TVhPostgresDialect::ThreePartName(const QString& db, const QString& obje
     return (isSimpleIdentifier(schema) ? schema : QuoteIdentifier(schema)) + QLatin1Char('.') + obj;
 }
 
-QString TVhPostgresDialect::FunctionName(const QString&) const { return QString(); }
+QString TVhPostgresDialect::FunctionName(const QString&) const {
+    return QString();
+}
 
 QString TVhPostgresDialect::DateLiteral(const QDate& d) const {
-    return QStringLiteral("TIMESTAMP '") + d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+    return QStringLiteral("TIMESTAMP '") + d.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(" 00:00:00'");
 }
 
 QString TVhPostgresDialect::DateTimeLiteral(const QDateTime& dt) const {
-    return QStringLiteral("TIMESTAMP '") + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+    return QStringLiteral("TIMESTAMP '") + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QLatin1Char('\'');
 }
 
 QVariant TVhPostgresDialect::BindValue(const QVariant& v) const {
@@ -479,9 +503,12 @@ const TVhDialect& DialectFor(TVhBackend backend) {
     static const TVhPostgresDialect postgres;
     static const TVhSqlServerDialect sqlserver;
     switch (backend) {
-    case TVhBackend::SQLite: return sqlite;
-    case TVhBackend::PostgreSQL: return postgres;
-    case TVhBackend::SQLServer: return sqlserver;
+    case TVhBackend::SQLite:
+        return sqlite;
+    case TVhBackend::PostgreSQL:
+        return postgres;
+    case TVhBackend::SQLServer:
+        return sqlserver;
     }
     return sqlite;
 }

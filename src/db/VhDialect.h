@@ -16,20 +16,21 @@
 
 enum class TVhBackend { SQLite, PostgreSQL, SQLServer };
 
-QString BackendName(TVhBackend b);  // "SQLite", "PostgreSQL", "SQL Server"
+QString BackendName(TVhBackend b); // "SQLite", "PostgreSQL", "SQL Server"
 
 // A statement ready for the Qt driver.
 struct TVhTranslatedSql {
-    QString text;               // with positional '?' placeholders
-    QStringList paramNames;     // one entry per '?', in order, as written (without ':'; empty for a '?' in the input)
-    QStringList databases;      // other suite databases named by three-part names, upper case
+    QString text; // with positional '?' placeholders
+    QStringList
+        paramNames; // one entry per '?', in order, as written (without ':'; empty for a '?' in the input)
+    QStringList databases; // other suite databases named by three-part names, upper case
 };
 
 class TVhDialect {
 public:
     virtual ~TVhDialect() = default;
     virtual TVhBackend Backend() const = 0;
-    virtual QString DriverName() const = 0;  // "QSQLITE", "QPSQL", "QODBC"
+    virtual QString DriverName() const = 0; // "QSQLITE", "QPSQL", "QODBC"
 
     // Translates a statement written in the program's form.  `ownDatabase` is
     // the suite database of the connection (three-part names that name it
@@ -49,7 +50,7 @@ public:
     // literally; the result still needs QuoteLiteral.  `escapeChar` is the
     // character named in an ESCAPE clause where the back end needs one.
     virtual QString EscapeLike(const QString& value) const;
-    virtual QString LikeEscapeClause() const;  // " ESCAPE '\'" or empty
+    virtual QString LikeEscapeClause() const; // " ESCAPE '\'" or empty
 
     // Converts a value for binding (dates and booleans are stored in one form
     // on every back end).
@@ -58,14 +59,14 @@ public:
 protected:
     struct Context;
     // Hooks for the token translator; the defaults keep the SQL Server form.
-    virtual bool TranslatesTop() const { return false; }            // TOP n -> LIMIT n
-    virtual bool RemovesTableHints() const { return false; }        // (readuncommitted), WITH (NOLOCK)
-    virtual bool LowerCasesIdentifiers() const { return false; }    // PostgreSQL folds names
-    virtual QString BracketIdentifier(const QString& name) const;   // [x] and "x" become ...
+    virtual bool TranslatesTop() const { return false; }          // TOP n -> LIMIT n
+    virtual bool RemovesTableHints() const { return false; }      // (readuncommitted), WITH (NOLOCK)
+    virtual bool LowerCasesIdentifiers() const { return false; }  // PostgreSQL folds names
+    virtual QString BracketIdentifier(const QString& name) const; // [x] and "x" become ...
     virtual QString ThreePartName(const QString& db, const QString& object, bool isFunction,
                                   const QString& ownDatabase) const;
-    virtual QString FunctionName(const QString& upperName) const;   // GETDATE, ISNULL, LEN, ...
-    virtual bool DropsUnicodePrefix() const { return false; }       // N'text' -> 'text'
+    virtual QString FunctionName(const QString& upperName) const; // GETDATE, ISNULL, LEN, ...
+    virtual bool DropsUnicodePrefix() const { return false; }     // N'text' -> 'text'
     friend class TVhSqlTranslator;
 };
 

@@ -18,7 +18,9 @@ TVhMSDataSet::TVhMSDataSet(QObject* owner) : TVhCustomDataSet(owner) {
     SetRefreshOptions(roBeforeEdit);
 }
 
-TVhMSDataSet::~TVhMSDataSet() { ReleaseLock(); }
+TVhMSDataSet::~TVhMSDataSet() {
+    ReleaseLock();
+}
 
 void TVhMSDataSet::TakeLock() {
     if (!FRecordLocksMake)
@@ -30,7 +32,8 @@ void TVhMSDataSet::TakeLock() {
     }
     TVhConnection& c = RawConnection();
     try {
-        FLockTableName = VhLockProvider(c.Backend()).Take(c, c.DatabaseName(), UpdatingTable(), key->AsString());
+        FLockTableName =
+            VhLockProvider(c.Backend()).Take(c, c.DatabaseName(), UpdatingTable(), key->AsString());
         FLockConnectCount = Connection()->ConnectCount();
     } catch (const EVhDBLockError&) {
         FLockTableName.clear();
@@ -162,7 +165,9 @@ void TVhCustomMSQuery::SetSQL(const QStringList& lines) {
     FMacros = std::move(macros);
 }
 
-void TVhCustomMSQuery::SetSQLText(const QString& text) { SetSQL(text.split(QLatin1Char('\n'))); }
+void TVhCustomMSQuery::SetSQLText(const QString& text) {
+    SetSQL(text.split(QLatin1Char('\n')));
+}
 
 TVhMacro* TVhCustomMSQuery::FindMacro(const QString& name) const {
     QString n = name;
@@ -190,11 +195,17 @@ QString TVhCustomMSQuery::FinalSQL() const {
     return SqlExpandMacros(text, values);
 }
 
-QString TVhCustomMSQuery::GetOrderBy() const { return SqlGetOrderBy(SQLText()); }
+QString TVhCustomMSQuery::GetOrderBy() const {
+    return SqlGetOrderBy(SQLText());
+}
 
-void TVhCustomMSQuery::SetOrderBy(const QString& orderBy) { SetSQL(SqlSetOrderBy(FSQL, orderBy)); }
+void TVhCustomMSQuery::SetOrderBy(const QString& orderBy) {
+    SetSQL(SqlSetOrderBy(FSQL, orderBy));
+}
 
-void TVhCustomMSQuery::AddWhere(const QString& condition) { SetSQL(SqlAddWhere(FSQL, condition)); }
+void TVhCustomMSQuery::AddWhere(const QString& condition) {
+    SetSQL(SqlAddWhere(FSQL, condition));
+}
 
 void TVhCustomMSQuery::ExecSQL() {
     FRowsAffected = -1;
@@ -217,7 +228,8 @@ TVhMSQuery::TVhMSQuery(QObject* owner) : TVhCustomMSQuery(owner) {}
 
 void TVhMSQuery::Loaded() {
     if (!FIndexDefs.isEmpty() || !FAutoLoadIndexDefs || !FIndexName.isEmpty() || !FTableName.isEmpty())
-        throw Exception(QStringLiteral("TVhMSQuery '%1' must be converted to TVhMSSearchQuery").arg(objectName()));
+        throw Exception(
+            QStringLiteral("TVhMSQuery '%1' must be converted to TVhMSSearchQuery").arg(objectName()));
 }
 
 // ===========================================================================
@@ -281,10 +293,14 @@ QHash<QString, TVhStoredProcImpl>& storedProcs() {
 
 QSql::ParamType paramType(TVhParamDirection d) {
     switch (d) {
-    case TVhParamDirection::Input: return QSql::In;
-    case TVhParamDirection::Output: return QSql::Out;
-    case TVhParamDirection::InputOutput: return QSql::InOut;
-    case TVhParamDirection::Result: return QSql::Out;
+    case TVhParamDirection::Input:
+        return QSql::In;
+    case TVhParamDirection::Output:
+        return QSql::Out;
+    case TVhParamDirection::InputOutput:
+        return QSql::InOut;
+    case TVhParamDirection::Result:
+        return QSql::Out;
     }
     return QSql::In;
 }
@@ -332,7 +348,8 @@ QString TVhMSStoredProc::CallText() const {
         else
             args << QLatin1Char(':') + p.Name();
     }
-    return QStringLiteral("{:%1 = CALL %2 (%3)}").arg(result, FStoredProcName, args.join(QStringLiteral(", ")));
+    return QStringLiteral("{:%1 = CALL %2 (%3)}")
+        .arg(result, FStoredProcName, args.join(QStringLiteral(", ")));
 }
 
 void TVhMSStoredProc::EnsureResultParam() {
@@ -390,7 +407,8 @@ void TVhMSStoredProc::ExecProc() {
 }
 
 QSqlQuery TVhMSStoredProc::ExecuteSelect(TVhConnection& connection, const QString&, const QVariantMap&) {
-    if (connection.Backend() != TVhBackend::SQLServer || FindVhStoredProc(connection.Backend(), FStoredProcName))
+    if (connection.Backend() != TVhBackend::SQLServer ||
+        FindVhStoredProc(connection.Backend(), FStoredProcName))
         DatabaseError(QStringLiteral("The routine %1 returns no rows on %2; use ExecProc.")
                           .arg(FStoredProcName, BackendName(connection.Backend())));
     EnsureResultParam();

@@ -228,7 +228,8 @@ public:
 protected:
     QString SelectStatement() const override { return CallText(); }
     TVhSqlTableRef ResolveUpdateTable() const override { return TVhSqlTableRef(); }
-    QSqlQuery ExecuteSelect(TVhConnection& connection, const QString& statement, const QVariantMap& params) override;
+    QSqlQuery ExecuteSelect(TVhConnection& connection, const QString& statement,
+                            const QVariantMap& params) override;
 
 private:
     void EnsureResultParam();

@@ -1,7 +1,7 @@
 #include "db/VhSQLDatabase.h"
 
-#include "db/VhConfigInfo.h"
 #include "db/VhBackend.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhDataSet.h"
 #include "db/VhMSAccess.h"
 

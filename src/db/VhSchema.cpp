@@ -285,7 +285,8 @@ QString TVhSchema::CreateIndexStatement(TVhBackend backend, const TVhTableDef& t
             return part;
         if (backend == TVhBackend::SQLite)
             return part + QStringLiteral(" COLLATE NOCASE");
-        return part + (expression ? QStringLiteral(" text_pattern_ops") : QStringLiteral(" varchar_pattern_ops"));
+        return part +
+               (expression ? QStringLiteral(" text_pattern_ops") : QStringLiteral(" varchar_pattern_ops"));
     };
     QStringList parts;
     QStringList nullable; // SQL Server: unique indexes leave out rows with NULL keys

@@ -175,7 +175,7 @@ private:
     // PostgreSQL: the schema of the database and the fuzzystrmatch extension.
     void EnsurePostgresSchema(TVhConnection& connection, const QString& database) const;
     QList<TVhTableDef> FTables;
-    QHash<QString, qsizetype> FTableIndex; // TableKey -> position in FTables
+    QHash<QString, qsizetype> FTableIndex;                            // TableKey -> position in FTables
     std::function<QStringList(TVhBackend, const QString&)> FRoutines; // the program's schema only
     QList<TVhMigration> FMigrations;
     QStringList FDatabases;

@@ -29,8 +29,12 @@ QString TVhSqlToken::StringValue() const {
 }
 
 namespace {
-bool isIdentStart(QChar c) { return c.isLetter() || c == u'_' || c == u'@' || c == u'#' || c == u'$'; }
-bool isIdentPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$'; }
+bool isIdentStart(QChar c) {
+    return c.isLetter() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
+}
+bool isIdentPart(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
+}
 
 // Reads a quoted run starting at i (text[i] == open) up to the matching close
 // character, where a doubled close character stands for itself.  Returns the
@@ -111,7 +115,8 @@ QList<TVhSqlToken> Tokenize(const QString& s) {
             while (j < n && (s[j].isDigit() || s[j] == u'.'))
                 ++j;
             if (j < n && (s[j] == u'e' || s[j] == u'E') && j + 1 < n &&
-                (s[j + 1].isDigit() || ((s[j + 1] == u'+' || s[j + 1] == u'-') && j + 2 < n && s[j + 2].isDigit()))) {
+                (s[j + 1].isDigit() ||
+                 ((s[j + 1] == u'+' || s[j + 1] == u'-') && j + 2 < n && s[j + 2].isDigit()))) {
                 j += 2;
                 while (j < n && s[j].isDigit())
                     ++j;

@@ -15,15 +15,15 @@ struct TVhSqlToken {
         DoubleQuoted, // "name"
         String,       // 'text' (N'text' has unicode = true)
         Number,
-        Param,        // :Name
-        Symbol,       // punctuation and operators: ( ) , . ; = <> <= >= :: etc.
+        Param,  // :Name
+        Symbol, // punctuation and operators: ( ) , . ; = <> <= >= :: etc.
     };
     Kind kind = Symbol;
     QString text;
-    bool unicode = false;  // String written as N'...'
+    bool unicode = false; // String written as N'...'
 
     bool IsSignificant() const { return kind != Space && kind != Comment; }
-    bool IsWord(const char* upper) const;  // a Word equal (case-insensitive) to `upper`
+    bool IsWord(const char* upper) const; // a Word equal (case-insensitive) to `upper`
     bool IsSymbol(const char* s) const { return kind == Symbol && text == QLatin1String(s); }
     bool IsName() const { return kind == Word || kind == Bracketed || kind == DoubleQuoted; }
     // The identifier without its quotes ([a]]b] -> a]b, "a""b" -> a"b).

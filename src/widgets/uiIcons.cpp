@@ -132,9 +132,7 @@ private:
 
     int SmallSize() const { return Style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, FWidget); }
 
-    bool IsSmall(const QSize& size) const {
-        return qMax(size.width(), size.height()) <= SmallSize();
-    }
+    bool IsSmall(const QSize& size) const { return qMax(size.width(), size.height()) <= SmallSize(); }
 
     const QPixmap& Small() {
         if (!FSmall)

@@ -9,17 +9,17 @@
 //
 // The About box names the running program file: take it from a copy of this
 // helper named fi (cp tsScreenshots /tmp/x/fi; /tmp/x/fi <folder> about).
-#include "ui/access/fmAbout.h"
 #include "app/fmMainFI.h"
 #include "app/fmSplash.h"
 #include "app/uiFIUserPrompts.h"
+#include "app/utStartup.h"
 #include "core/utErrors.h"
 #include "db/VhConfigInfo.h"
-#include "logic/fi/dmFI.h"
 #include "logic/context/utFIContext.h"
-#include "ui/search/faFISearch.h"
+#include "logic/fi/dmFI.h"
 #include "support/tsWorkspace.h"
-#include "app/utStartup.h"
+#include "ui/access/fmAbout.h"
+#include "ui/search/faFISearch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +68,8 @@ int main(int argc, char* argv[]) {
             TfrmSplash splash;
             splash.show();
             splash.ShowProgress();
-            for (const char* step : {"Configuration Tables", "FI Tables", "User Access Tables", "MNI Tables", "GUI"})
+            for (const char* step :
+                 {"Configuration Tables", "FI Tables", "User Access Tables", "MNI Tables", "GUI"})
                 splash.PrimaryStepIt(5, QLatin1String(step));
             ok &= Save(&splash, folder + QStringLiteral("/splash.png"));
         }

@@ -110,8 +110,8 @@ void TestFiProgram::reachesTheMainWindow() {
     const TRun r = Run(installed, mobile ? QStringList{QStringLiteral("123")} : QStringList{}, home.path());
     QVERIFY2(r.finished && !r.crashed && r.exitCode == 0, qPrintable(Describe(r)));
     QCOMPARE(StepLines(r.out), steps);
-    QVERIFY2(r.out.contains(
-                 QStringLiteral("Main window shown: Varnholt Records Management System : Field Interview \n")),
+    QVERIFY2(r.out.contains(QStringLiteral(
+                 "Main window shown: Varnholt Records Management System : Field Interview \n")),
              qPrintable(Describe(r)));
     // No message was needed and no error report was written.
     QVERIFY2(!r.err.contains(QStringLiteral("Error:")), qPrintable(Describe(r)));

@@ -1,11 +1,11 @@
 // The help: help-file names mapped to the HTML help, the not-found message,
 // the viewer (contents page, F1, reuse, navigation, staying inside the help
 // folder) and the installed user's guide itself.
-#include "logic/help/VhHtmlHelp.h"
-#include "widgets/fmHelpViewer.h"
 #include "app/uiStartup.h"
 #include "core/utScriptedPrompts.h"
 #include "logic/context/utFIContext.h"
+#include "logic/help/VhHtmlHelp.h"
+#include "widgets/fmHelpViewer.h"
 
 #include <QAction>
 #include <QDir>

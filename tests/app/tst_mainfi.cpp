@@ -5,16 +5,12 @@
 // reports deleted elsewhere), View, Update Flags, Transmit All Reports, User
 // Settings, sorting, grid colours, the bar toggles, the parked Del and Space
 // keys, the legend, help and the closing question.
-#include "app/utStartup.h"
-#include "logic/access/dmAccess.h"
-#include "logic/access/dmMastCfg.h"
 #include "admin/adDemoAccess.h"
 #include "admin/adDemoData.h"
-#include "logic/help/VhHtmlHelp.h"
 #include "app/fmMainFI.h"
 #include "app/fmMobileConfig.h"
-#include "logic/fi/utMobileConfig.h"
 #include "app/utCrashReport.h"
+#include "app/utStartup.h"
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
 #include "core/utErrors.h"
@@ -26,16 +22,20 @@
 #include "db/VhLocalRoutines.h"
 #include "db/VhMSAccess.h"
 #include "db/VhRecordLock.h"
-#include "logic/fi/dmFI.h"
-#include "ui/fi/fmViewFI.h"
-#include "logic/context/utFIContext.h"
 #include "fiVersion.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
+#include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
+#include "logic/fi/utMobileConfig.h"
+#include "logic/help/VhHtmlHelp.h"
 #include "logic/search/VhGridSortLib.h"
+#include "support/tsWorkspace.h"
+#include "ui/fi/fmViewFI.h"
 #include "ui/search/faFISearch.h"
 #include "ui/search/faSavedSearches.h"
 #include "ui/search/fmColorLegend.h"
 #include "ui/search/uiVhGridSortLib.h"
-#include "support/tsWorkspace.h"
 
 #include <QAction>
 #include <QDialog>

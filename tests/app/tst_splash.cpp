@@ -1,8 +1,8 @@
 // The splash window: geometry, texts, the progress steps and InitializeObjects.
-#include "logic/access/VhApplicationInfo.h"
-#include "logic/access/VhFileVersionInfo.h"
 #include "app/fmSplash.h"
 #include "app/uiApplication.h"
+#include "logic/access/VhApplicationInfo.h"
+#include "logic/access/VhFileVersionInfo.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -2,24 +2,24 @@
 // captions, the order in which the data modules are made, the splash until the
 // main window is shown, the main-window factory, and the errors that end the
 // start-up (missing configuration file, a database that does not open).
-#include "logic/access/dmAccess.h"
-#include "logic/access/dmMastCfg.h"
-#include "ui/access/fmAbout.h"
-#include "logic/help/VhHtmlHelp.h"
 #include "app/fmSplash.h"
 #include "app/uiApplication.h"
 #include "app/uiStartup.h"
 #include "app/utCrashReport.h"
 #include "app/utStartup.h"
-#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
-#include "logic/fi/dmFI.h"
+#include "db/VhConfigInfo.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
+#include "logic/help/VhHtmlHelp.h"
 #include "logic/mni/dmCounties.h"
 #include "logic/mni/dmMNI.h"
 #include "support/tsModalDriver.h"
 #include "support/tsWorkspace.h"
+#include "ui/access/fmAbout.h"
 
 #include <QLabel>
 #include <QMainWindow>

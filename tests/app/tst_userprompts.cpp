@@ -351,10 +351,10 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
     QTest::addColumn<TAskDialog>("ask");
     QTest::addColumn<QString>("windowName"); // the form's object name
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("label");      // a label the window shows
-    QTest::addColumn<QString>("editName");   // the edit the user types into ("" for none)
+    QTest::addColumn<QString>("label");    // a label the window shows
+    QTest::addColumn<QString>("editName"); // the edit the user types into ("" for none)
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("okButton");   // the text of the button that confirms
+    QTest::addColumn<QString>("okButton"); // the text of the button that confirms
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("handedBack");
 
@@ -366,8 +366,12 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
         back = answer.UserName;
         return ok;
     };
-    QTest::newRow("sign-in") << login << "frmLoginDialog" << "Korvane Login: Field Interview" << "&User Name:"
-                             << "edtUserName" << "mharlan" << "Cancel" << false << "MHARLAN";
+    QTest::newRow("sign-in") << login << "frmLoginDialog"
+                             << "Korvane Login: Field Interview"
+                             << "&User Name:"
+                             << "edtUserName"
+                             << "mharlan"
+                             << "Cancel" << false << "MHARLAN";
 
     const TAskDialog changePassword = [](QString& back) {
         TChangePasswordRequest request;
@@ -376,15 +380,28 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
         back = QStringLiteral("shown");
         return UserPrompts().ShowChangePasswordDialog(request);
     };
-    QTest::newRow("change password") << changePassword << "frmChangePasswordDlg" << "Change Password"
-                                     << "&New Password" << ""
-                                     << "" << "Cancel" << false << "shown";
+    QTest::newRow("change password") << changePassword << "frmChangePasswordDlg"
+                                     << "Change Password"
+                                     << "&New Password"
+                                     << ""
+                                     << ""
+                                     << "Cancel" << false << "shown";
 
-    const TAskDialog moduleUser = [](QString& back) { return UserPrompts().ShowVerifyModuleUserDialog(back); };
-    QTest::newRow("mobile user check") << moduleUser << "frmReadUtcIni" << "Login" << "Username:" << "edtUsername" << "jdoe"
+    const TAskDialog moduleUser = [](QString& back) {
+        return UserPrompts().ShowVerifyModuleUserDialog(back);
+    };
+    QTest::newRow("mobile user check") << moduleUser << "frmReadUtcIni"
+                                       << "Login"
+                                       << "Username:"
+                                       << "edtUsername"
+                                       << "jdoe"
                                        << "&OK" << true << "JDOE";
-    QTest::newRow("mobile user check, no name") << moduleUser << "frmReadUtcIni" << "Login" << "Username:" << "edtUsername"
-                                                << "" << "&OK" << false << "";
+    QTest::newRow("mobile user check, no name") << moduleUser << "frmReadUtcIni"
+                                                << "Login"
+                                                << "Username:"
+                                                << "edtUsername"
+                                                << ""
+                                                << "&OK" << false << "";
 
     const TAskDialog mobileConfig = [](QString& back) {
         QList<TMobileConfigField> fields{{QStringLiteral("CALLNO"), 5, QStringLiteral("CALL NUM"), QString()},
@@ -393,8 +410,12 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
         back = fields[0].Value + QLatin1Char('|') + fields[1].Value;
         return ok;
     };
-    QTest::newRow("mobile configuration") << mobileConfig << "rvdConfig" << "Mobile FI Configuration" << "CALL NUM" << "CALLNO"
-                                          << "a12" << "OK" << true << "A12|NORTH";
+    QTest::newRow("mobile configuration") << mobileConfig << "rvdConfig"
+                                          << "Mobile FI Configuration"
+                                          << "CALL NUM"
+                                          << "CALLNO"
+                                          << "a12"
+                                          << "OK" << true << "A12|NORTH";
 }
 
 void TestUserPrompts::everyDialogOfTheLogicIsAWindow() {

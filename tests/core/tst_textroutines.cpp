@@ -134,10 +134,14 @@ void TestTextRoutines::ageInYears() {
 void TestTextRoutines::shortDateFormatOfLocales_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("format");
-    QTest::newRow("no language set") << "C" << "M/d/yyyy";
-    QTest::newRow("United States") << "en_US" << "M/d/yyyy";
-    QTest::newRow("two-digit year widened") << "en_GB" << "dd/MM/yyyy";
-    QTest::newRow("German") << "de_DE" << "dd.MM.yyyy";
+    QTest::newRow("no language set") << "C"
+                                     << "M/d/yyyy";
+    QTest::newRow("United States") << "en_US"
+                                   << "M/d/yyyy";
+    QTest::newRow("two-digit year widened") << "en_GB"
+                                            << "dd/MM/yyyy";
+    QTest::newRow("German") << "de_DE"
+                            << "dd.MM.yyyy";
 }
 
 void TestTextRoutines::shortDateFormatOfLocales() {

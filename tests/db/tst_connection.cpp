@@ -47,10 +47,13 @@ void TestConnection::namedParametersIgnoreCase() {
     fi->Exec(QStringLiteral("DELETE FROM T"));
     fi->Exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:Id, :Name)"),
              {{QStringLiteral("ID"), 1}, {QStringLiteral(":name"), QStringLiteral("ONE")}});
-    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = :id"), {{QStringLiteral("Id"), 1}}).toString(),
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = :id"), {{QStringLiteral("Id"), 1}})
+                 .toString(),
              QStringLiteral("ONE"));
-    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = ?"), {}, {1}).toString(), QStringLiteral("ONE"));
-    QVERIFY(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = :id"), {{QStringLiteral("id"), 99}}).isNull());
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = ?"), {}, {1}).toString(),
+             QStringLiteral("ONE"));
+    QVERIFY(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = :id"), {{QStringLiteral("id"), 99}})
+                .isNull());
 }
 
 void TestConnection::missingParameterIsAnError() {
@@ -71,17 +74,26 @@ void TestConnection::hostileValuesAreBound_data() {
 void TestConnection::hostileValuesAreBound() {
     QFETCH(QString, value);
     fi->Exec(QStringLiteral("DELETE FROM T"));
-    fi->Exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:Id, :Name)"), {{QStringLiteral("Id"), 2}, {QStringLiteral("Name"), value}});
-    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NAME = :N"), {{QStringLiteral("N"), value}}).toInt(), 1);
+    fi->Exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:Id, :Name)"),
+             {{QStringLiteral("Id"), 2}, {QStringLiteral("Name"), value}});
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NAME = :N"),
+                            {{QStringLiteral("N"), value}})
+                 .toInt(),
+             1);
     QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = 2")).toString(), value);
 }
 
 void TestConnection::threePartNamesReachOtherDatabases() {
-    const QString d = fi->ExecScalar(QStringLiteral("SELECT c.LongDescr FROM CFG.dbo.CfgChoices AS c WHERE c.ChoiceID = :Id"),
-                                     {{QStringLiteral("Id"), 7}}).toString();
+    const QString d =
+        fi->ExecScalar(
+              QStringLiteral("SELECT c.LongDescr FROM CFG.dbo.CfgChoices AS c WHERE c.ChoiceID = :Id"),
+              {{QStringLiteral("Id"), 7}})
+            .toString();
     QCOMPARE(d, QStringLiteral("Witness"));
     // Once more: the second use must not attach again.
-    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM CFG.dbo.CfgChoices (readuncommitted)")).toInt(), 1);
+    QCOMPARE(
+        fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM CFG.dbo.CfgChoices (readuncommitted)")).toInt(),
+        1);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, fi->Exec(QStringLiteral("SELECT * FROM NOSUCHDB.dbo.X")));
 }
 
@@ -89,11 +101,18 @@ void TestConnection::datesRoundTrip() {
     fi->Exec(QStringLiteral("DELETE FROM T"));
     const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 10));
     fi->Exec(QStringLiteral("INSERT INTO T (ID, D) VALUES (1, :D)"), {{QStringLiteral("D"), when}});
-    fi->Exec(QStringLiteral("INSERT INTO T (ID, D) VALUES (2, :D)"), {{QStringLiteral("D"), QDate(2024, 3, 1)}});
+    fi->Exec(QStringLiteral("INSERT INTO T (ID, D) VALUES (2, :D)"),
+             {{QStringLiteral("D"), QDate(2024, 3, 1)}});
     // Bound dates compare as dates on every back end.
-    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE D >= :From AND D < :To"),
-                            {{QStringLiteral("From"), QDate(2024, 2, 29)}, {QStringLiteral("To"), QDate(2024, 3, 1)}}).toInt(), 1);
-    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE D = :D"), {{QStringLiteral("D"), QDate(2024, 3, 1)}}).toInt(), 1);
+    QCOMPARE(fi->ExecScalar(
+                   QStringLiteral("SELECT COUNT(*) FROM T WHERE D >= :From AND D < :To"),
+                   {{QStringLiteral("From"), QDate(2024, 2, 29)}, {QStringLiteral("To"), QDate(2024, 3, 1)}})
+                 .toInt(),
+             1);
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE D = :D"),
+                            {{QStringLiteral("D"), QDate(2024, 3, 1)}})
+                 .toInt(),
+             1);
     const QVariant back = fi->ExecScalar(QStringLiteral("SELECT D FROM T WHERE ID = 1"));
     QDateTime read = back.toDateTime();
     if (!read.isValid())
@@ -116,17 +135,22 @@ void TestConnection::topBecomesLimit() {
 }
 
 void TestConnection::soundexOnEveryBackend() {
-    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT SOUNDEX(:N)"), {{QStringLiteral("N"), QStringLiteral("Robert")}}).toString(),
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT SOUNDEX(:N)"),
+                            {{QStringLiteral("N"), QStringLiteral("Robert")}})
+                 .toString(),
              QStringLiteral("R163"));
 }
 
 void TestConnection::failedConnectHidesPassword() {
     QString bad;
     if (dbs->Backend() == TVhBackend::SQLite)
-        bad = QStringLiteral("Provider=SQLite;Data Source=%1/missing/NOPE.db;Password=s3cret").arg(dbs->Folder());
+        bad = QStringLiteral("Provider=SQLite;Data Source=%1/missing/NOPE.db;Password=s3cret")
+                  .arg(dbs->Folder());
     else
-        bad = QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=nope_db;User ID=nobody;Password=s3cret")
-                  .arg(qEnvironmentVariable("FI_TEST_PG_PORT"));
+        bad =
+            QStringLiteral(
+                "Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=nope_db;User ID=nobody;Password=s3cret")
+                .arg(qEnvironmentVariable("FI_TEST_PG_PORT"));
     try {
         TVhConnection::Open(bad);
         QFAIL("connected to a database that does not exist");

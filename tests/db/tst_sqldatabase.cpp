@@ -1,7 +1,7 @@
 // TVhSQLDatabase: the connection string from the connection registry, opening
 // and closing, the session's lock wait, statements and errors.
-#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
 #include "support/tsBackend.h"

@@ -1,8 +1,8 @@
 // The program connection registry (ConnectLib) on the test back end.
 
-#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
+#include "db/VhConfigInfo.h"
 #include "support/tsBackend.h"
 
 #include <QtTest>

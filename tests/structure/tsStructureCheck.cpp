@@ -42,7 +42,7 @@ const QStringList& TStructureCheck::Layers() {
 }
 
 const QStringList& TStructureCheck::WidgetModules() {
-    static const QStringList modules{"QtGui",        "QtWidgets",        "QtPrintSupport", "QtPdf",
+    static const QStringList modules{"QtGui",        "QtWidgets",       "QtPrintSupport", "QtPdf",
                                      "QtPdfWidgets", "QtOpenGLWidgets", "QtCharts",       "QtSvgWidgets"};
     return modules;
 }
@@ -232,7 +232,8 @@ QStringList TStructureCheck::CheckLayersAndCycles(const QList<TIncludeLine>& inc
 
 QStringList TStructureCheck::Check() const {
     const QList<TIncludeLine> sources = ReadTree(QStringLiteral("src"));
-    QStringList faults = CheckWidgetIncludes(sources) + CheckWidgetIncludes(ReadTree(QStringLiteral("tools")));
+    QStringList faults =
+        CheckWidgetIncludes(sources) + CheckWidgetIncludes(ReadTree(QStringLiteral("tools")));
     faults += CheckLayersAndCycles(sources);
     std::sort(faults.begin(), faults.end());
     faults.removeDuplicates();

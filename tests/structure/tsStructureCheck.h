@@ -23,9 +23,9 @@
 #include <QStringList>
 
 struct TIncludeLine {
-    QString File;   // the including file, relative to the tree's root ("src/db/VhDataSet.cpp")
-    int Line = 0;   // 1-based
-    QString Target; // what it includes ("db/VhDialect.h", "QWidget", "QtWidgets/QWidget")
+    QString File;       // the including file, relative to the tree's root ("src/db/VhDataSet.cpp")
+    int Line = 0;       // 1-based
+    QString Target;     // what it includes ("db/VhDialect.h", "QWidget", "QtWidgets/QWidget")
     bool Angle = false; // <...> rather than "..."
 };
 

@@ -45,7 +45,8 @@ void TestStructure::plantedFaults_data() {
     const QString sound = QStringLiteral("#include \"core/utText.h\"\n#include <QString>\n");
     QTest::newRow("sound tree") << QVariantMap{{"src/core/utText.h", "#include <QString>\n"},
                                                {"src/db/VhDb.cpp", sound},
-                                               {"src/ui/fi/fmView.cpp", "#include <QWidget>\n#include \"db/VhDb.h\"\n"},
+                                               {"src/ui/fi/fmView.cpp",
+                                                "#include <QWidget>\n#include \"db/VhDb.h\"\n"},
                                                {"src/widgets/uiEdit.h", "#include <QtWidgets/QLineEdit>\n"}}
                                 << QStringList();
     QTest::newRow("widget header in a logic unit")
@@ -59,7 +60,8 @@ void TestStructure::plantedFaults_data() {
         << QStringList{"tools/admin/adMain.cpp:1: the logic unit includes <QtWidgets> of QtWidgets"};
     QTest::newRow("include of a higher layer")
         << QVariantMap{{"src/db/VhDb.cpp", "#include \"logic/fi/dmFI.h\"\n"}}
-        << QStringList{"src/db/VhDb.cpp:1: src/db (layer db) includes logic/fi/dmFI.h of the higher layer logic"};
+        << QStringList{
+               "src/db/VhDb.cpp:1: src/db (layer db) includes logic/fi/dmFI.h of the higher layer logic"};
     QTest::newRow("cycle of two folders in one layer")
         << QVariantMap{{"src/logic/access/dmAccess.cpp", "#include \"logic/fi/dmFI.h\"\n"},
                        {"src/logic/fi/dmFI.cpp", "\n#include \"logic/access/dmAccess.h\"\n"}}
@@ -71,7 +73,8 @@ void TestStructure::plantedFaults_data() {
                        {"src/ui/b/faB.cpp", "#include \"widgets/uiC.h\"\n"},
                        {"src/widgets/uiC.cpp", "#include \"ui/a/faA.h\"\n"}}
         << QStringList{"include cycle between folders: ui/a -> ui/b -> widgets -> ui/a",
-                       "src/widgets/uiC.cpp:1: src/widgets (layer widgets) includes ui/a/faA.h of the higher layer ui"};
+                       "src/widgets/uiC.cpp:1: src/widgets (layer widgets) includes ui/a/faA.h of the higher "
+                       "layer ui"};
     QTest::newRow("folder outside the layers")
         << QVariantMap{{"src/misc/utThing.cpp", "#include <QString>\n"}}
         << QStringList{"src/misc/utThing.cpp: the folder src/misc belongs to no layer"};
@@ -95,15 +98,24 @@ void TestStructure::plantedFaults() {
 void TestStructure::qtModules_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("module");
-    QTest::newRow("core class") << "QString" << "QtCore";
-    QTest::newRow("sql class") << "QSqlQuery" << "QtSql";
-    QTest::newRow("widget class") << "QDialog" << "QtWidgets";
-    QTest::newRow("gui class") << "QColor" << "QtGui";
-    QTest::newRow("print class") << "QPrinter" << "QtPrintSupport";
-    QTest::newRow("module header") << "QtGui" << "QtGui";
-    QTest::newRow("module path") << "QtWidgets/QLabel" << "QtWidgets";
-    QTest::newRow("standard header") << "memory" << "";
-    QTest::newRow("system header") << "sys/stat.h" << "";
+    QTest::newRow("core class") << "QString"
+                                << "QtCore";
+    QTest::newRow("sql class") << "QSqlQuery"
+                               << "QtSql";
+    QTest::newRow("widget class") << "QDialog"
+                                  << "QtWidgets";
+    QTest::newRow("gui class") << "QColor"
+                               << "QtGui";
+    QTest::newRow("print class") << "QPrinter"
+                                 << "QtPrintSupport";
+    QTest::newRow("module header") << "QtGui"
+                                   << "QtGui";
+    QTest::newRow("module path") << "QtWidgets/QLabel"
+                                 << "QtWidgets";
+    QTest::newRow("standard header") << "memory"
+                                     << "";
+    QTest::newRow("system header") << "sys/stat.h"
+                                   << "";
 }
 
 void TestStructure::qtModules() {

@@ -14,22 +14,28 @@ TVhBackend TestBackend() {
     return TVhBackend::SQLite;
 }
 
-QString TestBackendName() { return TestBackend() == TVhBackend::PostgreSQL ? QStringLiteral("postgres") : QStringLiteral("sqlite"); }
+QString TestBackendName() {
+    return TestBackend() == TVhBackend::PostgreSQL ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+}
 
-bool TestBackendRequired() { return qEnvironmentVariableIntValue("FI_TEST_REQUIRE_PG") != 0; }
+bool TestBackendRequired() {
+    return qEnvironmentVariableIntValue("FI_TEST_REQUIRE_PG") != 0;
+}
 
 QString PostgresAdminConnectionString() {
     const QString host = qEnvironmentVariable("FI_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
     const QString port = qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432"));
     const QString user = qEnvironmentVariable("FI_TEST_PG_USER", QStringLiteral("postgres"));
-    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=postgres;User ID=%3").arg(host, port, user);
+    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=postgres;User ID=%3")
+        .arg(host, port, user);
 }
 
 QString TestBackendUnavailableReason() {
     if (TestBackend() != TVhBackend::PostgreSQL)
         return QString();
     if (qEnvironmentVariableIsEmpty("FI_TEST_PG_HOST"))
-        return QStringLiteral("No PostgreSQL test server (FI_TEST_PG_HOST is not set; scripts/test starts one).");
+        return QStringLiteral(
+            "No PostgreSQL test server (FI_TEST_PG_HOST is not set; scripts/test starts one).");
     try {
         TVhConnection::Open(PostgresAdminConnectionString(), 5000);
     } catch (const Exception& e) {
@@ -39,7 +45,7 @@ QString TestBackendUnavailableReason() {
 }
 
 QStringList TTestDatabases::DefaultDatabases() {
-    return {QStringLiteral("FI"), QStringLiteral("CFG"), QStringLiteral("EMPMAST"),
+    return {QStringLiteral("FI"),  QStringLiteral("CFG"),    QStringLiteral("EMPMAST"),
             QStringLiteral("MNI"), QStringLiteral("MOBILE"), QStringLiteral("CAD")};
 }
 
@@ -60,14 +66,15 @@ TTestDatabases::TTestDatabases(const QStringList& databases) : FBackend(TestBack
         auto admin = TVhConnection::Open(PostgresAdminConnectionString());
         admin->ExecNative(QStringLiteral("CREATE DATABASE %1").arg(FPgDatabase));
     }
-    auto c = TVhConnection::Open(QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
-                                     .arg(qEnvironmentVariable("FI_TEST_PG_HOST", QStringLiteral("127.0.0.1")),
-                                          qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432")),
-                                          FPgDatabase,
-                                          qEnvironmentVariable("FI_TEST_PG_USER", QStringLiteral("postgres"))));
+    auto c = TVhConnection::Open(
+        QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
+            .arg(qEnvironmentVariable("FI_TEST_PG_HOST", QStringLiteral("127.0.0.1")),
+                 qEnvironmentVariable("FI_TEST_PG_PORT", QStringLiteral("5432")), FPgDatabase,
+                 qEnvironmentVariable("FI_TEST_PG_USER", QStringLiteral("postgres"))));
     c->ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS fuzzystrmatch SCHEMA public"));
     for (const QString& d : FDatabases)
-        c->ExecNative(QStringLiteral("CREATE SCHEMA %1").arg(DialectFor(FBackend).QuoteIdentifier(PostgresSchemaName(d))));
+        c->ExecNative(QStringLiteral("CREATE SCHEMA %1")
+                          .arg(DialectFor(FBackend).QuoteIdentifier(PostgresSchemaName(d))));
 }
 
 TTestDatabases::~TTestDatabases() {

@@ -20,7 +20,7 @@
 #include <memory>
 
 TVhBackend TestBackend();
-QString TestBackendName();  // "sqlite" / "postgres"
+QString TestBackendName(); // "sqlite" / "postgres"
 
 // Empty when the selected back end can be used; otherwise the reason.
 QString TestBackendUnavailableReason();
@@ -39,7 +39,7 @@ bool TestBackendRequired();
 
 class TTestDatabases {
 public:
-    static QStringList DefaultDatabases();  // FI, CFG, EMPMAST, MNI, MOBILE, CAD
+    static QStringList DefaultDatabases(); // FI, CFG, EMPMAST, MNI, MOBILE, CAD
 
     explicit TTestDatabases(const QStringList& databases = DefaultDatabases());
     ~TTestDatabases();

@@ -3,10 +3,10 @@
 // data, mobile set-up, installing the program and replacing a workspace.
 #include "admin/adDemoData.h"
 #include "admin/adWorkspace.h"
-#include "db/VhConfigInfo.h"
 #include "config/utMemIniFile.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhSchema.h"
 #include "support/tsWorkspace.h"
 
@@ -124,7 +124,8 @@ void TestWorkspace::filesAndModes() {
         QSqlQuery mode = registry->Exec(QStringLiteral("PRAGMA journal_mode"));
         QVERIFY(mode.next());
         QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
-        QSqlQuery tables = registry->Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        QSqlQuery tables =
+            registry->Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
         QStringList names;
         while (tables.next())
             names << tables.value(0).toString();
@@ -142,7 +143,8 @@ void TestWorkspace::configurationKeys() {
     QVERIFY(ini.Loaded());
     const QString connStr = ini.ReadString(QStringLiteral("DataProvider"), QStringLiteral("ConnStr"));
     if (ws->Backend() == TVhBackend::SQLite) {
-        QCOMPARE(connStr, QStringLiteral("Provider=SQLite;Data Source=%1/data/REGISTRY.db").arg(ws->Folder()));
+        QCOMPARE(connStr,
+                 QStringLiteral("Provider=SQLite;Data Source=%1/data/REGISTRY.db").arg(ws->Folder()));
     } else {
         QCOMPARE(BackendFromConnectionString(connStr), TVhBackend::PostgreSQL);
         QCOMPARE(TVhConnectionString(connStr).Value(QStringLiteral("Initial Catalog")),
@@ -498,7 +500,8 @@ void TestWorkspace::upgradeMakesMissingDatabases() {
     if (w.Backend() == TVhBackend::SQLite) {
         QVERIFY(QFile::remove(w.Workspace().DataFolder() + QStringLiteral("/MCT_WEB.db")));
         // A registry column a later version adds.
-        RegistryConnection(w.Workspace())->ExecNative(QStringLiteral("ALTER TABLE ConnectLib DROP COLUMN LogFile"));
+        RegistryConnection(w.Workspace())
+            ->ExecNative(QStringLiteral("ALTER TABLE ConnectLib DROP COLUMN LogFile"));
     } else {
         auto cfg = w.Connect(QStringLiteral("CFG"));
         cfg->ExecNative(QStringLiteral("SET client_min_messages TO warning"));

@@ -4,9 +4,9 @@
 #include "core/utDateFormat.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
-#include "widgets/uiFieldBinder.h"
 #include "support/tsBackend.h"
 #include "support/tsRecordingLockProvider.h"
+#include "widgets/uiFieldBinder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,13 +2,13 @@
 
 #include "adDemoRows.h"
 
-#include "logic/access/dmAccess.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
 #include "db/VhSQLDatabase.h"
 #include "db/VhServerRoutines.h"
+#include "logic/access/dmAccess.h"
 
 #include <QRandomGenerator>
 #include <QVariantMap>

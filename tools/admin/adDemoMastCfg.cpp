@@ -144,10 +144,10 @@ int InsertCodes(TVhConnection& cfg, const QString& table, const QString& codeCol
             row.insert(QStringLiteral("CHOICEID"), link);
         AdInsertRow(cfg, table, row);
         AdInsertRow(cfg, fbiTable,
-                  {{fbiKeyColumn, link},
-                   {fbiCodeColumn, code},
-                   {fbiDescColumn, descript.left(fbiDescWidth)},
-                   {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
+                    {{fbiKeyColumn, link},
+                     {fbiCodeColumn, code},
+                     {fbiDescColumn, descript.left(fbiDescWidth)},
+                     {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
     }
     return count;
 }
@@ -201,49 +201,49 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
     {
         TAdTransaction t(cfg);
         AdInsertRow(cfg, QStringLiteral("CFGAGNCY"),
-                  {{QStringLiteral("ORG"), DemoAgencyName()},
-                   {QStringLiteral("ORG_ABBREV"), DemoAgencyAbbrev()},
-                   {QStringLiteral("ORG_COUNTY"), QStringLiteral("MARLOW")},
-                   {QStringLiteral("ORG_STATE"), QStringLiteral("OHIO")},
-                   {QStringLiteral("ORG_STATEA"), QStringLiteral("OH")},
-                   {QStringLiteral("ORG_HEAD"), QStringLiteral("RAYMOND T. CASTELLANO")},
-                   {QStringLiteral("ORG_TITLE"), QStringLiteral("CHIEF OF POLICE")},
-                   {QStringLiteral("ORG_ADD"), QStringLiteral("200 W MAIN ST")},
-                   {QStringLiteral("ORG_CITY"), QStringLiteral("BROOKFIELD")},
-                   {QStringLiteral("ORG_ZIP"), QStringLiteral("44403")},
-                   {QStringLiteral("ORG_MADD"), QStringLiteral("PO BOX 1180")},
-                   {QStringLiteral("ORG_MCITY"), QStringLiteral("BROOKFIELD")},
-                   {QStringLiteral("ORG_MSTATE"), QStringLiteral("OH")},
-                   {QStringLiteral("ORG_MZIP"), QStringLiteral("44403-1180")},
-                   {QStringLiteral("ORG_PHONE"), QStringLiteral("(330) 555-0140")},
-                   {QStringLiteral("ORI"), QStringLiteral("OH0780100")},
-                   {QStringLiteral("UNIQUEKEY"), NewUniqueKey()},
-                   {QStringLiteral("Pop_Served"), 23417},
-                   {QStringLiteral("PRIMARY"), true},
-                   {QStringLiteral("ServerKey"), QStringLiteral("DPDSERVERKEY0000000001")},
-                   {QStringLiteral("UseNIBRS"), true}});
+                    {{QStringLiteral("ORG"), DemoAgencyName()},
+                     {QStringLiteral("ORG_ABBREV"), DemoAgencyAbbrev()},
+                     {QStringLiteral("ORG_COUNTY"), QStringLiteral("MARLOW")},
+                     {QStringLiteral("ORG_STATE"), QStringLiteral("OHIO")},
+                     {QStringLiteral("ORG_STATEA"), QStringLiteral("OH")},
+                     {QStringLiteral("ORG_HEAD"), QStringLiteral("RAYMOND T. CASTELLANO")},
+                     {QStringLiteral("ORG_TITLE"), QStringLiteral("CHIEF OF POLICE")},
+                     {QStringLiteral("ORG_ADD"), QStringLiteral("200 W MAIN ST")},
+                     {QStringLiteral("ORG_CITY"), QStringLiteral("BROOKFIELD")},
+                     {QStringLiteral("ORG_ZIP"), QStringLiteral("44403")},
+                     {QStringLiteral("ORG_MADD"), QStringLiteral("PO BOX 1180")},
+                     {QStringLiteral("ORG_MCITY"), QStringLiteral("BROOKFIELD")},
+                     {QStringLiteral("ORG_MSTATE"), QStringLiteral("OH")},
+                     {QStringLiteral("ORG_MZIP"), QStringLiteral("44403-1180")},
+                     {QStringLiteral("ORG_PHONE"), QStringLiteral("(330) 555-0140")},
+                     {QStringLiteral("ORI"), QStringLiteral("OH0780100")},
+                     {QStringLiteral("UNIQUEKEY"), NewUniqueKey()},
+                     {QStringLiteral("Pop_Served"), 23417},
+                     {QStringLiteral("PRIMARY"), true},
+                     {QStringLiteral("ServerKey"), QStringLiteral("DPDSERVERKEY0000000001")},
+                     {QStringLiteral("UseNIBRS"), true}});
         AdInsertRow(cfg, QStringLiteral("CFGAGNCY"),
-                  {{QStringLiteral("ORG"), DemoSecondAgencyName()},
-                   {QStringLiteral("ORG_ABBREV"), DemoSecondAgencyAbbrev()},
-                   {QStringLiteral("ORG_COUNTY"), QStringLiteral("MARLOW")},
-                   {QStringLiteral("ORG_STATE"), QStringLiteral("OH")},
-                   {QStringLiteral("ORG_STATEA"), QStringLiteral("OH")},
-                   {QStringLiteral("ORG_HEAD"), QStringLiteral("DIANE M. KOWALSKI")},
-                   {QStringLiteral("ORG_TITLE"), QStringLiteral("SHERIFF")},
-                   {QStringLiteral("ORG_ADD"), QStringLiteral("95 COURTHOUSE SQ")},
-                   {QStringLiteral("ORG_CITY"), QStringLiteral("CALDER")},
-                   {QStringLiteral("ORG_ZIP"), QStringLiteral("44410")},
-                   {QStringLiteral("ORG_MADD"), QStringLiteral("95 COURTHOUSE SQ")},
-                   {QStringLiteral("ORG_MCITY"), QStringLiteral("CALDER")},
-                   {QStringLiteral("ORG_MSTATE"), QStringLiteral("OH")},
-                   {QStringLiteral("ORG_MZIP"), QStringLiteral("44410")},
-                   {QStringLiteral("ORG_PHONE"), QStringLiteral("(330) 555-0190")},
-                   {QStringLiteral("ORI"), QStringLiteral("OH0780000")},
-                   {QStringLiteral("UNIQUEKEY"), NewUniqueKey()},
-                   {QStringLiteral("Pop_Served"), 61280},
-                   {QStringLiteral("PRIMARY"), false},
-                   {QStringLiteral("ServerKey"), QStringLiteral("MCSOSERVERKEY000000002")},
-                   {QStringLiteral("UseNIBRS"), true}});
+                    {{QStringLiteral("ORG"), DemoSecondAgencyName()},
+                     {QStringLiteral("ORG_ABBREV"), DemoSecondAgencyAbbrev()},
+                     {QStringLiteral("ORG_COUNTY"), QStringLiteral("MARLOW")},
+                     {QStringLiteral("ORG_STATE"), QStringLiteral("OH")},
+                     {QStringLiteral("ORG_STATEA"), QStringLiteral("OH")},
+                     {QStringLiteral("ORG_HEAD"), QStringLiteral("DIANE M. KOWALSKI")},
+                     {QStringLiteral("ORG_TITLE"), QStringLiteral("SHERIFF")},
+                     {QStringLiteral("ORG_ADD"), QStringLiteral("95 COURTHOUSE SQ")},
+                     {QStringLiteral("ORG_CITY"), QStringLiteral("CALDER")},
+                     {QStringLiteral("ORG_ZIP"), QStringLiteral("44410")},
+                     {QStringLiteral("ORG_MADD"), QStringLiteral("95 COURTHOUSE SQ")},
+                     {QStringLiteral("ORG_MCITY"), QStringLiteral("CALDER")},
+                     {QStringLiteral("ORG_MSTATE"), QStringLiteral("OH")},
+                     {QStringLiteral("ORG_MZIP"), QStringLiteral("44410")},
+                     {QStringLiteral("ORG_PHONE"), QStringLiteral("(330) 555-0190")},
+                     {QStringLiteral("ORI"), QStringLiteral("OH0780000")},
+                     {QStringLiteral("UNIQUEKEY"), NewUniqueKey()},
+                     {QStringLiteral("Pop_Served"), 61280},
+                     {QStringLiteral("PRIMARY"), false},
+                     {QStringLiteral("ServerKey"), QStringLiteral("MCSOSERVERKEY000000002")},
+                     {QStringLiteral("UseNIBRS"), true}});
         summary.agencies = 2;
 
         for (const TAdDemoEmployee& e : DemoEmployees()) {
@@ -252,7 +252,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
             const QString key = NewUniqueKey();
             divisionKeys.insert(e.division, key);
             AdInsertRow(cfg, QStringLiteral("CFGDivisions"),
-                      {{QStringLiteral("DIVISION"), e.division}, {QStringLiteral("UNIQUEKEY"), key}});
+                        {{QStringLiteral("DIVISION"), e.division}, {QStringLiteral("UNIQUEKEY"), key}});
         }
 
         const QString fbiDesc = QStringLiteral("FBI_DESCRIPT");
@@ -274,9 +274,9 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
                         int(std::size(EyeColours)));
         for (const TCode& s : States) {
             AdInsertRow(cfg, QStringLiteral("CFGSTATE"),
-                      {{QStringLiteral("Code"), QString::fromLatin1(s.code)},
-                       {QStringLiteral("Descript"), QString::fromLatin1(s.descript)},
-                       {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
+                        {{QStringLiteral("Code"), QString::fromLatin1(s.code)},
+                         {QStringLiteral("Descript"), QString::fromLatin1(s.descript)},
+                         {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
             ++summary.codeRows;
         }
 
@@ -285,51 +285,51 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
         for (const auto& [state, names] : counties) {
             for (const QString& county : QString::fromLatin1(names).split(QLatin1Char(','))) {
                 AdInsertRow(cfg, QStringLiteral("CfgStateCounty"),
-                          {{QStringLiteral("County"), county},
-                           {QStringLiteral("State"), state},
-                           {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
+                            {{QStringLiteral("County"), county},
+                             {QStringLiteral("State"), state},
+                             {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
                 ++summary.counties;
             }
         }
 
         for (const TChoice& c : Choices) {
             AdInsertRow(cfg, QStringLiteral("CfgChoices"),
-                      {{QStringLiteral("ChoiceID"), c.choiceId},
-                       {QStringLiteral("GroupID"), c.groupId},
-                       {QStringLiteral("Priority"), c.priority},
-                       {QStringLiteral("ShortDescr"), QString::fromLatin1(c.shortDescr)},
-                       {QStringLiteral("LongDescr"), QString::fromLatin1(c.longDescr)},
-                       {QStringLiteral("Include"), c.include},
-                       {QStringLiteral("Comment"),
-                        c.groupId == 39 ? QStringLiteral("ETHNICITY") : QStringLiteral("FI PERSON STATUS")},
-                       {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
+                        {{QStringLiteral("ChoiceID"), c.choiceId},
+                         {QStringLiteral("GroupID"), c.groupId},
+                         {QStringLiteral("Priority"), c.priority},
+                         {QStringLiteral("ShortDescr"), QString::fromLatin1(c.shortDescr)},
+                         {QStringLiteral("LongDescr"), QString::fromLatin1(c.longDescr)},
+                         {QStringLiteral("Include"), c.include},
+                         {QStringLiteral("Comment"),
+                          c.groupId == 39 ? QStringLiteral("ETHNICITY") : QStringLiteral("FI PERSON STATUS")},
+                         {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
             ++summary.choices;
         }
 
         for (const char* id : {"General", "S", "V"})
             AdInsertRow(cfg, QStringLiteral("SHAREDINI"),
-                      {{QStringLiteral("VariableGroup"), QStringLiteral("JuvenileAges")},
-                       {QStringLiteral("VariableId"), QString::fromLatin1(id)},
-                       {QStringLiteral("VariableValue"), QString::number(DemoJuvenileAge)},
-                       {QStringLiteral("UniqueKey"), NewUniqueKey()}});
+                        {{QStringLiteral("VariableGroup"), QStringLiteral("JuvenileAges")},
+                         {QStringLiteral("VariableId"), QString::fromLatin1(id)},
+                         {QStringLiteral("VariableValue"), QString::number(DemoJuvenileAge)},
+                         {QStringLiteral("UniqueKey"), NewUniqueKey()}});
 
         for (const QString& agency : {DemoAgencyAbbrev(), DemoSecondAgencyAbbrev()})
             AdInsertRow(cfg, QStringLiteral("CfgNextNumber"),
-                      {{QStringLiteral("AGENCY"), agency},
-                       {QStringLiteral("TYPE"), QStringLiteral("FIR")},
-                       {QStringLiteral("NUMBERYEAR"), today.year()},
-                       {QStringLiteral("LASTNUMBER"), 0},
-                       {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
+                        {{QStringLiteral("AGENCY"), agency},
+                         {QStringLiteral("TYPE"), QStringLiteral("FIR")},
+                         {QStringLiteral("NUMBERYEAR"), today.year()},
+                         {QStringLiteral("LASTNUMBER"), 0},
+                         {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
 
         const TCode courts[] = {{"BMC", "BROOKFIELD MUNICIPAL COURT"},
                                 {"CCP", "MARLOW COUNTY COMMON PLEAS COURT"},
                                 {"JUV", "MARLOW COUNTY JUVENILE COURT"}};
         for (const TCode& c : courts)
             AdInsertRow(cfg, QStringLiteral("CfgCourtTypes"),
-                      {{QStringLiteral("UniqueKey"), NewUniqueKey()},
-                       {QStringLiteral("CourtDesc"), QString::fromLatin1(c.descript)},
-                       {QStringLiteral("CourtCode"), QString::fromLatin1(c.code)},
-                       {QStringLiteral("Include"), true}});
+                        {{QStringLiteral("UniqueKey"), NewUniqueKey()},
+                         {QStringLiteral("CourtDesc"), QString::fromLatin1(c.descript)},
+                         {QStringLiteral("CourtCode"), QString::fromLatin1(c.code)},
+                         {QStringLiteral("Include"), true}});
         t.Commit();
     }
 
@@ -346,30 +346,30 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
             const QString office =
                 QStringLiteral("330-555-%1").arg(1000 + e.perNo.toInt() % 1000, 4, 10, QLatin1Char('0'));
             AdInsertRow(empMast, QStringLiteral("EMPMAST"),
-                      {{QStringLiteral("NAME"), e.Name()},
-                       {QStringLiteral("PERNO"), e.perNo},
-                       {QStringLiteral("CALLNO"), AdTextOrNull(e.callNo)},
-                       {QStringLiteral("HIDE"), e.hidden},
-                       {QStringLiteral("LNAME"), e.lastName},
-                       {QStringLiteral("FNAME"), e.firstName},
-                       {QStringLiteral("MNAME"), AdTextOrNull(e.middleName)},
-                       {QStringLiteral("TITLE"), e.title},
-                       {QStringLiteral("EMPID"), QStringLiteral("E") + e.perNo},
-                       {QStringLiteral("BADGE_NUMBER"), e.callNo.isEmpty()
-                                                            ? QVariant(QMetaType::fromType<QString>())
-                                                            : QVariant(QStringLiteral("B") + e.perNo)},
-                       {QStringLiteral("RANK"), e.rank},
-                       {QStringLiteral("UNIT"), e.unit},
-                       {QStringLiteral("UNIT_POS"), e.rank.left(20)},
-                       {QStringLiteral("AGENCY"), e.agency},
-                       {QStringLiteral("PrimaryAgency"), e.agency},
-                       {QStringLiteral("OFFICE_NO"), office},
-                       {QStringLiteral("EMAIL"), email},
-                       {QStringLiteral("HIRED"), QDate(r.hiredYear, 1 + index % 12, 1 + index % 28)},
-                       {QStringLiteral("T4_TIMER_DISABLED"), false},
-                       {QStringLiteral("UNIQUEKEY"), NewUniqueKey()},
-                       {QStringLiteral("ISAPPARATUS"), false},
-                       {QStringLiteral("DIVISION"), divisionKeys.value(e.division)}});
+                        {{QStringLiteral("NAME"), e.Name()},
+                         {QStringLiteral("PERNO"), e.perNo},
+                         {QStringLiteral("CALLNO"), AdTextOrNull(e.callNo)},
+                         {QStringLiteral("HIDE"), e.hidden},
+                         {QStringLiteral("LNAME"), e.lastName},
+                         {QStringLiteral("FNAME"), e.firstName},
+                         {QStringLiteral("MNAME"), AdTextOrNull(e.middleName)},
+                         {QStringLiteral("TITLE"), e.title},
+                         {QStringLiteral("EMPID"), QStringLiteral("E") + e.perNo},
+                         {QStringLiteral("BADGE_NUMBER"), e.callNo.isEmpty()
+                                                              ? QVariant(QMetaType::fromType<QString>())
+                                                              : QVariant(QStringLiteral("B") + e.perNo)},
+                         {QStringLiteral("RANK"), e.rank},
+                         {QStringLiteral("UNIT"), e.unit},
+                         {QStringLiteral("UNIT_POS"), e.rank.left(20)},
+                         {QStringLiteral("AGENCY"), e.agency},
+                         {QStringLiteral("PrimaryAgency"), e.agency},
+                         {QStringLiteral("OFFICE_NO"), office},
+                         {QStringLiteral("EMAIL"), email},
+                         {QStringLiteral("HIRED"), QDate(r.hiredYear, 1 + index % 12, 1 + index % 28)},
+                         {QStringLiteral("T4_TIMER_DISABLED"), false},
+                         {QStringLiteral("UNIQUEKEY"), NewUniqueKey()},
+                         {QStringLiteral("ISAPPARATUS"), false},
+                         {QStringLiteral("DIVISION"), divisionKeys.value(e.division)}});
             ++summary.employees;
             if (e.hidden)
                 ++summary.hiddenEmployees;
@@ -381,17 +381,17 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
     {
         TAdTransaction t(cad);
         AdInsertRow(cad, QStringLiteral("vwvh_CfgGeoAreaNames"),
-                  {{QStringLiteral("GEO_PRIMARY_NAME"), QStringLiteral("ZONE")},
-                   {QStringLiteral("GEO_LAW_SUB1_NAME"), QStringLiteral("DISTRICT")},
-                   {QStringLiteral("GEO_LAW_SUB2_NAME"), QStringLiteral("GRID")},
-                   {QStringLiteral("GEO_LAW_SUB3_NAME"), QStringLiteral("SECTOR")},
-                   {QStringLiteral("GEO_FIRE_SUB1_NAME"), QStringLiteral("FIRE DISTRICT")},
-                   {QStringLiteral("GEO_FIRE_SUB2_NAME"), QStringLiteral("STATION AREA")},
-                   {QStringLiteral("GEO_FIRE_SUB3_NAME"), QStringLiteral("BOX")},
-                   {QStringLiteral("GEO_EMS_SUB1_NAME"), QStringLiteral("EMS ZONE")},
-                   {QStringLiteral("GEO_EMS_SUB2_NAME"), QStringLiteral("RESPONSE AREA")},
-                   {QStringLiteral("GEO_EMS_SUB3_NAME"), QStringLiteral("POST")},
-                   {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
+                    {{QStringLiteral("GEO_PRIMARY_NAME"), QStringLiteral("ZONE")},
+                     {QStringLiteral("GEO_LAW_SUB1_NAME"), QStringLiteral("DISTRICT")},
+                     {QStringLiteral("GEO_LAW_SUB2_NAME"), QStringLiteral("GRID")},
+                     {QStringLiteral("GEO_LAW_SUB3_NAME"), QStringLiteral("SECTOR")},
+                     {QStringLiteral("GEO_FIRE_SUB1_NAME"), QStringLiteral("FIRE DISTRICT")},
+                     {QStringLiteral("GEO_FIRE_SUB2_NAME"), QStringLiteral("STATION AREA")},
+                     {QStringLiteral("GEO_FIRE_SUB3_NAME"), QStringLiteral("BOX")},
+                     {QStringLiteral("GEO_EMS_SUB1_NAME"), QStringLiteral("EMS ZONE")},
+                     {QStringLiteral("GEO_EMS_SUB2_NAME"), QStringLiteral("RESPONSE AREA")},
+                     {QStringLiteral("GEO_EMS_SUB3_NAME"), QStringLiteral("POST")},
+                     {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}});
         t.Commit();
     }
     return summary;

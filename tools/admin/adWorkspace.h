@@ -111,7 +111,8 @@ private:
     // (force) drops their schemas.
     void PreparePostgres(const QString& base, bool force) const;
     void CreateDatabases(const QString& base, const TAdLogFunction& log, QStringList& createdFiles) const;
-    void CreateSqliteRegistry(const QString& base, const TAdLogFunction& log, QStringList& createdFiles) const;
+    void CreateSqliteRegistry(const QString& base, const TAdLogFunction& log,
+                              QStringList& createdFiles) const;
     void WriteRegistry(const QString& base) const;
     void WriteMobileSetup(const QString& base, const TAdWorkspaceOptions& options) const;
     void WriteIniFiles(const QString& base, const TAdWorkspaceOptions& options) const;

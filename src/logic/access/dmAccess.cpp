@@ -1,20 +1,20 @@
 #include "logic/access/dmAccess.h"
 
-#include "logic/access/UserAccessHelper.h"
-#include "logic/access/utSqlLoginFile.h"
-#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "core/utReportNumbers.h"
 #include "core/utUniqueKey.h"
 #include "core/utUserPrompts.h"
 #include "db/VhBackend.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
 #include "db/VhServerRoutines.h"
 #include "db/utDataSetRoutines.h"
 #include "db/utQueryValue.h"
-#include "logic/context/utFIContext.h"
 #include "fiVersion.h"
+#include "logic/access/UserAccessHelper.h"
+#include "logic/access/utSqlLoginFile.h"
+#include "logic/context/utFIContext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 #include "logic/access/dmMastCfg.h"
 
-#include "logic/access/dmAccess.h"
-#include "logic/access/utSqlLoginFile.h"
-#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "core/utFilterExpr.h"
 #include "core/utUniqueKey.h"
 #include "core/utUserPrompts.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
 #include "db/VhServerRoutines.h"
 #include "db/utDataSetRoutines.h"
 #include "db/utQueryValue.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/utSqlLoginFile.h"
 #include "logic/context/utFIContext.h"
 
 #include <QBuffer>

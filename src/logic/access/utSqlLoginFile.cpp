@@ -1,8 +1,8 @@
 #include "logic/access/utSqlLoginFile.h"
 
-#include "db/VhConfigInfo.h"
-#include "config/utMemIniFile.h"
 #include "config/VhLoginCredentials.h"
+#include "config/utMemIniFile.h"
+#include "db/VhConfigInfo.h"
 
 namespace {
 // The suite's default database login; the installation sets its own in

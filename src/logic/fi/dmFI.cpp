@@ -1,6 +1,5 @@
 #include "logic/fi/dmFI.h"
 
-#include "db/VhConfigInfo.h"
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
 #include "core/utErrors.h"
@@ -8,6 +7,7 @@
 #include "core/utUniqueKey.h"
 #include "core/utUserPrompts.h"
 #include "db/VhBackend.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhMSAccess.h"
 #include "db/VhRecordLock.h"
 #include "db/VhSQLDatabase.h"

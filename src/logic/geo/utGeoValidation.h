@@ -15,25 +15,25 @@
 
 // The 24 values of an address, in the order of the validation's parameters.
 struct TGeoAddress {
-    QString HouseNumber;  // 1
-    QString Direction;    // 2
-    QString Street;       // 3
-    QString CrossStreets; // 4
-    QString Unit;         // 5
-    QString City;         // 6
-    QString State;        // 7
-    QString Zip;          // 8
-    QString PlaceName;    // 9
-    QString PrimaryArea;  // 10
-    QString LawSub1;      // 11
-    QString LawSub2;      // 12
-    QString LawSub3;      // 13
-    QString FireSub1;     // 14
-    QString FireSub2;     // 15
-    QString FireSub3;     // 16
-    QString EmsSub1;      // 17
-    QString EmsSub2;      // 18
-    QString EmsSub3;      // 19
+    QString HouseNumber;   // 1
+    QString Direction;     // 2
+    QString Street;        // 3
+    QString CrossStreets;  // 4
+    QString Unit;          // 5
+    QString City;          // 6
+    QString State;         // 7
+    QString Zip;           // 8
+    QString PlaceName;     // 9
+    QString PrimaryArea;   // 10
+    QString LawSub1;       // 11
+    QString LawSub2;       // 12
+    QString LawSub3;       // 13
+    QString FireSub1;      // 14
+    QString FireSub2;      // 15
+    QString FireSub3;      // 16
+    QString EmsSub1;       // 17
+    QString EmsSub2;       // 18
+    QString EmsSub3;       // 19
     QString Directions[5]; // 20-24
 };
 

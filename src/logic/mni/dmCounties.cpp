@@ -1,7 +1,7 @@
 #include "logic/mni/dmCounties.h"
 
-#include "db/VhConfigInfo.h"
 #include "core/utFilterExpr.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
 #include "db/utQueryValue.h"

@@ -1,12 +1,12 @@
 #include "logic/mni/dmMNI.h"
 
-#include "logic/access/dmAccess.h"
-#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
 #include "db/utDataSetRoutines.h"
+#include "logic/access/dmAccess.h"
 #include "logic/context/utFIContext.h"
 
 namespace {

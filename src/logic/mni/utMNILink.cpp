@@ -12,7 +12,8 @@ public:
         ShowInformation(MNILinkUnavailableMessage());
         return QString();
     }
-    QString LinkMNIFromRecord(const QString&, const QString&, const QString&, const TVhMNI_General&) override {
+    QString LinkMNIFromRecord(const QString&, const QString&, const QString&,
+                              const TVhMNI_General&) override {
         ShowInformation(MNILinkUnavailableMessage());
         return QString();
     }

@@ -28,8 +28,8 @@ public:
                                           const QString& moduleName) = 0;
     // Links a person to the index from a record; answers the MNI number the
     // person was linked to, or empty.
-    virtual QString LinkMNIFromRecord(const QString& userName, const QString& moduleName,
-                                      const QString& note, const TVhMNI_General& person) = 0;
+    virtual QString LinkMNIFromRecord(const QString& userName, const QString& moduleName, const QString& note,
+                                      const TVhMNI_General& person) = 0;
 };
 
 // The link installed for the process (never null).

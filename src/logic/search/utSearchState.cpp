@@ -49,13 +49,14 @@ void CheckFilterListState(const QString& state, const TBaseFilterList& filters) 
     for (const QString& entry : SplitFilterListState(state)) {
         const int sep = entry.indexOf(FilterStateSeparator);
         if (sep < 0)
-            throw EConvertError(
-                QStringLiteral("The search criteria are damaged: the entry %1 has no values.").arg(Quoted(entry)));
+            throw EConvertError(QStringLiteral("The search criteria are damaged: the entry %1 has no values.")
+                                    .arg(Quoted(entry)));
         const QString name = entry.left(sep);
         const TFilter* f = filters.FindByFieldName(name);
         if (!f)
-            throw EConvertError(QStringLiteral("The search names the criterion %1, which this search does not have.")
-                                    .arg(Quoted(name)));
+            throw EConvertError(
+                QStringLiteral("The search names the criterion %1, which this search does not have.")
+                    .arg(Quoted(name)));
         f->CheckStateStr(entry.mid(sep + 1));
     }
 }
@@ -63,7 +64,8 @@ void CheckFilterListState(const QString& state, const TBaseFilterList& filters) 
 TSearchStringParts CheckSearchString(const QString& searchString, const TSearchPages& pages,
                                      const TBaseFilterList& filters) {
     if (searchString.size() < 2)
-        throw EConvertError(QStringLiteral("The search is too short to be a search: %1.").arg(Quoted(searchString)));
+        throw EConvertError(
+            QStringLiteral("The search is too short to be a search: %1.").arg(Quoted(searchString)));
     TSearchStringParts parts;
     const QChar page = searchString.at(0);
     if (page < u'0' || page > u'9')
@@ -72,7 +74,8 @@ TSearchStringParts CheckSearchString(const QString& searchString, const TSearchP
                 .arg(Shown(page)));
     const QChar mode = searchString.at(1);
     if (mode != u'0' && mode != u'1')
-        throw EConvertError(QStringLiteral("The search mode %1 is not 1 (advanced) or 0 (simple).").arg(Shown(mode)));
+        throw EConvertError(
+            QStringLiteral("The search mode %1 is not 1 (advanced) or 0 (simple).").arg(Shown(mode)));
     parts.PageIndex = page.digitValue();
     parts.Advanced = mode == u'1';
     if (parts.PageIndex >= pages.Count)
@@ -80,7 +83,8 @@ TSearchStringParts CheckSearchString(const QString& searchString, const TSearchP
                                 .arg(parts.PageIndex)
                                 .arg(pages.Count - 1));
     if (pages.CanActivate && !pages.CanActivate(parts.PageIndex, parts.Advanced)) {
-        const QString caption = pages.Caption ? pages.Caption(parts.PageIndex) : QString::number(parts.PageIndex);
+        const QString caption =
+            pages.Caption ? pages.Caption(parts.PageIndex) : QString::number(parts.PageIndex);
         throw EConvertError(QStringLiteral("The search names the page %1, which a%2 search cannot show.")
                                 .arg(Quoted(caption), parts.Advanced ? QStringLiteral("n advanced")
                                                                      : QStringLiteral(" simple")));

@@ -1,13 +1,13 @@
 #include "ui/access/fmAbout.h"
 
+#include "db/VhConfigInfo.h"
 #include "logic/access/VhApplicationInfo.h"
 #include "logic/access/VhFileVersionInfo.h"
 #include "logic/access/dmMastCfg.h"
 #include "logic/access/utLoadedModules.h"
-#include "widgets/uiLogo.h"
-#include "db/VhConfigInfo.h"
-#include "logic/fi/dmFI.h"
 #include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
+#include "widgets/uiLogo.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ui/access/fmChangePasswordDlg.h"
 
-#include "widgets/uiEditHelpers.h"
 #include "core/utErrors.h"
 #include "core/utUserPrompts.h"
+#include "widgets/uiEditHelpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -14,7 +14,6 @@
 #include "core/utUserPrompts.h"
 #include "widgets/uiThemeSupport.h"
 
-
 class QLabel;
 class QLineEdit;
 class QPushButton;

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 TfrmReadUtcIni::TfrmReadUtcIni(QWidget* parent)
-    : TKorThemeForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                  Qt::WindowCloseButtonHint) {
+    : TKorThemeForm(parent,
+                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmReadUtcIni"));
     setWindowTitle(QStringLiteral("Login"));
     setModal(true);

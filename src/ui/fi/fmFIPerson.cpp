@@ -1,18 +1,18 @@
 #include "ui/fi/fmFIPerson.h"
 
-#include "logic/access/dmAccess.h"
-#include "logic/access/dmMastCfg.h"
-#include "widgets/uiEditHelpers.h"
 #include "core/utDateFormat.h"
 #include "core/utErrors.h"
 #include "db/VhDataSet.h"
 #include "db/VhMSAccess.h"
-#include "widgets/uiFieldBinder.h"
-#include "logic/fi/dmFI.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
-#include "ui/mni/uiChoiceLookup.h"
+#include "logic/fi/dmFI.h"
 #include "logic/mni/utChoices.h"
 #include "logic/mni/utMNILink.h"
+#include "ui/mni/uiChoiceLookup.h"
+#include "widgets/uiEditHelpers.h"
+#include "widgets/uiFieldBinder.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>

@@ -181,7 +181,8 @@ TfrmSpellCheck::TfrmSpellCheck(TVhSpellChecker& checker, QPlainTextEdit& memo, Q
         if (btnChange->isEnabled())
             btnChange->click();
     });
-    connect(btnChange, &QPushButton::clicked, this, [this] { ShowWord(FSession.Change(edtChangeTo->text())); });
+    connect(btnChange, &QPushButton::clicked, this,
+            [this] { ShowWord(FSession.Change(edtChangeTo->text())); });
     connect(btnChangeAll, &QPushButton::clicked, this,
             [this] { ShowWord(FSession.ChangeAll(edtChangeTo->text())); });
     connect(btnIgnore, &QPushButton::clicked, this, [this] { ShowWord(FSession.Ignore()); });

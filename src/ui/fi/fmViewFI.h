@@ -29,8 +29,8 @@
 // reached through MniLink(), GeoValidation() and RecordReports(); the person
 // window through PersonDialog().  Messages go through the prompt interface.
 
-#include "widgets/uiThemeSupport.h"
 #include "core/utUserPrompts.h"
+#include "widgets/uiThemeSupport.h"
 
 #include <QColor>
 #include <QPointer>

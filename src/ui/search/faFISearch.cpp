@@ -1,18 +1,18 @@
 #include "ui/search/faFISearch.h"
 
-#include "logic/access/dmMastCfg.h"
-#include "widgets/uiEditHelpers.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utReportNumbers.h"
 #include "db/VhDataSetModel.h"
 #include "db/VhMSAccess.h"
 #include "db/utDataSetRoutines.h"
-#include "logic/fi/dmFI.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
-#include "ui/search/uiFilterControls.h"
+#include "logic/fi/dmFI.h"
 #include "logic/search/utFilter.h"
 #include "logic/search/utPrefixRangeFilter.h"
+#include "ui/search/uiFilterControls.h"
+#include "widgets/uiEditHelpers.h"
 
 #include <QComboBox>
 #include <QGridLayout>

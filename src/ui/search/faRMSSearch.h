@@ -49,7 +49,8 @@ class TfraRMSSearch : public QFrame {
 
 public:
     // Receives a search to be stored: the search string and its readable summary.
-    using TVhSaveSearchEvent = std::function<void(const QString& ASearchState, const QString& ASearchSummary)>;
+    using TVhSaveSearchEvent =
+        std::function<void(const QString& ASearchState, const QString& ASearchSummary)>;
     using TNotifyEvent = std::function<void(QObject* Sender)>;
 
     explicit TfraRMSSearch(QWidget* parent = nullptr);

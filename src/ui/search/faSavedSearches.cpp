@@ -1,14 +1,14 @@
 #include "ui/search/faSavedSearches.h"
 
-#include "logic/access/dmAccess.h"
-#include "widgets/uiIcons.h"
-#include "db/VhConfigInfo.h"
 #include "core/utErrors.h"
 #include "core/utUserPrompts.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
+#include "logic/access/dmAccess.h"
 #include "logic/context/utFIContext.h"
 #include "logic/search/utSavedSearches.h"
+#include "widgets/uiIcons.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,13 +4,13 @@
 // dialog - on a workspace loaded by the demo loader alone and on a complete
 // demo workspace.
 
-#include "logic/access/dmAccess.h"
-#include "logic/access/dmMastCfg.h"
 #include "admin/adDemoAccess.h"
 #include "config/utMemIniFile.h"
 #include "core/utClock.h"
 #include "core/utScriptedPrompts.h"
 #include "db/VhBackend.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
 #include "support/tsWorkspace.h"
 

@@ -5,19 +5,19 @@
 // without the cache, the agency rule, the administration operations, and
 // hostile values in every name and code.
 
-#include "logic/access/UserAccessHelper.h"
-#include "logic/access/dmAccess.h"
 #include "admin/adIniFile.h"
-#include "db/VhConfigInfo.h"
 #include "config/utMemIniFile.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhLocalRoutines.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
+#include "logic/access/UserAccessHelper.h"
+#include "logic/access/dmAccess.h"
 #include "logic/context/utFIContext.h"
 #include "support/tsWorkspace.h"
 

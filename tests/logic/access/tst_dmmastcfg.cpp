@@ -7,19 +7,19 @@
 // officer query, the code tables with their national codes, the unique-key
 // and court-type rules, the logo and the alternative constructor's login.
 
-#include "logic/access/dmAccess.h"
-#include "logic/access/dmMastCfg.h"
 #include "admin/adDemoData.h"
 #include "admin/adDemoMastCfg.h"
-#include "db/VhConfigInfo.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utReportNumbers.h"
 #include "core/utScriptedPrompts.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
+#include "db/VhConfigInfo.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
 #include "support/tsWorkspace.h"
 

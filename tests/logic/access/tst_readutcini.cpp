@@ -2,8 +2,8 @@
 // user-name question of VerifyModuleUser with its ZeltoMCT.INI look-up (and
 // the refusals that end the program), and the radio-number question.
 
-#include "logic/access/utReadUtcIni.h"
 #include "core/utScriptedPrompts.h"
+#include "logic/access/utReadUtcIni.h"
 
 #include <QFile>
 #include <QTemporaryDir>

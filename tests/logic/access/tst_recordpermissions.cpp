@@ -4,12 +4,12 @@
 // number (exact or trimmed, RADIONO or OFFBADGE), records assigned to nobody,
 // the refusal messages and the missing-field warning.
 
-#include "logic/access/utReadUtcIni.h"
 #include "core/utScriptedPrompts.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
+#include "logic/access/utReadUtcIni.h"
 #include "support/tsBackend.h"
 
 #include <QTemporaryDir>

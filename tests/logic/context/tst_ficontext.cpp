@@ -2,13 +2,13 @@
 // their order, each once, and freed in the reverse order; a failing module
 // stops the ones after it; the MNI module follows every sign-in.
 #include "app/utStartup.h"
-#include "logic/access/dmAccess.h"
-#include "logic/access/dmMastCfg.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
 #include "db/VhMSAccess.h"
-#include "logic/fi/dmFI.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
 #include "logic/mni/dmCounties.h"
 #include "logic/mni/dmMNI.h"
 #include "support/tsWorkspace.h"

@@ -11,8 +11,8 @@
 #include "db/VhRecordLock.h"
 #include "db/VhSQLDatabase.h"
 #include "db/utDataSetRoutines.h"
-#include "logic/fi/dmFI.h"
 #include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
 #include "support/tsWorkspace.h"
 
 #include <QtTest>

@@ -4,11 +4,11 @@
 // entered before the first was left - and the list sizes the drop-down
 // applies.
 
-#include "logic/access/dmMastCfg.h"
 #include "admin/adDemoMastCfg.h"
 #include "core/utClock.h"
 #include "core/utScriptedPrompts.h"
 #include "db/VhMSAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
 #include "logic/mni/utChoices.h"
 #include "support/tsWorkspace.h"

@@ -1366,7 +1366,8 @@ void TestFilter::hostileValuesStayOneLiteral() {
     }
     // A list item is given as a quoted item of the list's own form ('...', quotes doubled);
     // every other mode takes the raw text.
-    const QString listItem = QLatin1Char('\'') + QString(value).replace(QLatin1String("'"), QLatin1String("''")) +
+    const QString listItem = QLatin1Char('\'') +
+                             QString(value).replace(QLatin1String("'"), QLatin1String("''")) +
                              QLatin1Char('\'');
     f.SetFieldString(mode == QLatin1String("list") ? listItem : value);
     const QString condition = f.FilterStr(d);
@@ -1405,7 +1406,8 @@ void TestFilter::hostileValuesStayOneLiteral() {
             // SQL Server keeps characters outside ASCII only in N'...' literals.
             const bool nonAscii = std::any_of(expectedValue.cbegin(), expectedValue.cend(),
                                               [](QChar c) { return c.unicode() > 0x7F; });
-            QVERIFY2(t.kind == TVhSqlToken::String && t.unicode == (backend == TVhBackend::SQLServer && nonAscii),
+            QVERIFY2(t.kind == TVhSqlToken::String &&
+                         t.unicode == (backend == TVhBackend::SQLServer && nonAscii),
                      qPrintable(condition));
             literal = t.StringValue();
         } else if (shape[i] == QLatin1String("\\")) {

@@ -118,25 +118,33 @@ void TestSearchState::badStringsAreRefusedWithTheirFault_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fault"); // a part of the message
     const QString fino = FinoAbc();
-    QTest::newRow("empty") << "" << "too short";
-    QTest::newRow("one character") << "0" << "too short";
+    QTest::newRow("empty") << ""
+                           << "too short";
+    QTest::newRow("one character") << "0"
+                                   << "too short";
     QTest::newRow("page not a digit") << "X0" + fino << "does not begin with the number of its page";
-    QTest::newRow("page a control character") << QString(STX) + "0" << "U+0002";
+    QTest::newRow("page a control character") << QString(STX) + "0"
+                                              << "U+0002";
     QTest::newRow("page outside the pages") << "50" + fino << "names page 5";
-    QTest::newRow("page 9") << "91" << "names page 9";
+    QTest::newRow("page 9") << "91"
+                            << "names page 9";
     QTest::newRow("advanced page in a simple search") << "40" + fino << "\"Advanced (9)\"";
     QTest::newRow("mode not a Boolean") << "0x" + fino << "\"x\" is not 1";
-    QTest::newRow("mode 2") << "02" << "\"2\" is not 1";
-    QTest::newRow("mode True spelled out") << "0True" << "\"T\" is not 1";
+    QTest::newRow("mode 2") << "02"
+                            << "\"2\" is not 1";
+    QTest::newRow("mode True spelled out") << "0True"
+                                           << "\"T\" is not 1";
     QTest::newRow("Enabled not a Boolean")
         << "00" + Entry("FINO", {"Enabled=yes", "FieldString=ABC"}) << "\"yes\" is not a Boolean";
     QTest::newRow("UseSoundex not a Boolean")
         << "00" + Entry("FINO", {"Enabled=1", "UseSoundex=2"}) << "\"2\" is not a Boolean";
-    QTest::newRow("date not a date")
-        << "10" + Entry("DATE", {"Enabled=1", "FieldDateRange=13/45/2024,1/1/2024"}) << "\"13/45/2024\"";
+    QTest::newRow("date not a date") << "10" +
+                                            Entry("DATE", {"Enabled=1", "FieldDateRange=13/45/2024,1/1/2024"})
+                                     << "\"13/45/2024\"";
     QTest::newRow("date range without comma")
         << "10" + Entry("DATE", {"Enabled=1", "FieldDateRange=1/1/2024"}) << "not a date range";
-    QTest::newRow("unknown filter") << "00" + Entry("PASSWORD", {"Enabled=1", "FieldString=x"}) << "\"PASSWORD\"";
+    QTest::newRow("unknown filter") << "00" + Entry("PASSWORD", {"Enabled=1", "FieldString=x"})
+                                    << "\"PASSWORD\"";
     QTest::newRow("pair a date filter does not have")
         << "10" + Entry("DATE", {"Enabled=1", "FieldString=x"}) << "FieldString";
     QTest::newRow("piece without =") << "00" + Entry("FINO", {"Enabled"}) << "not a pair";
@@ -208,9 +216,12 @@ void TestSearchState::summaryTitleAndLines_data() {
     QTest::newRow("FI page") << "FI (&1)" << fi << "FI SEARCH\r\n" + QString(fi.size(), '=') + "\r\n" + fi;
     const QString street = QStringLiteral("Street Name    : MAIN STREET");
     QTest::newRow("longest line decides")
-        << "Advanced (&9)" << "FI Number      : A\r\n" + street
+        << "Advanced (&9)"
+        << "FI Number      : A\r\n" + street
         << "ADVANCED SEARCH\r\n" + QString(28, '=') + "\r\nFI Number      : A\r\n" + street;
-    QTest::newRow("no criteria") << "Location (&4)" << "" << "LOCATION SEARCH\r\n\r\n";
+    QTest::newRow("no criteria") << "Location (&4)"
+                                 << ""
+                                 << "LOCATION SEARCH\r\n\r\n";
 }
 
 void TestSearchState::summaryTitleAndLines() {
@@ -248,9 +259,12 @@ void TestSearchState::nameTakenIgnoresCaseAndTheEntryItself() {
 void TestSearchState::programName_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "/opt/Varnholt.App/FI/fi" << "FI";
-    QTest::newRow("extension") << "/opt/app/FieldInterview.exe" << "FIELDINTERVIEW";
-    QTest::newRow("dots") << "/opt/app/my.prog.bin" << "MY.PROG";
+    QTest::newRow("plain") << "/opt/Varnholt.App/FI/fi"
+                           << "FI";
+    QTest::newRow("extension") << "/opt/app/FieldInterview.exe"
+                               << "FIELDINTERVIEW";
+    QTest::newRow("dots") << "/opt/app/my.prog.bin"
+                          << "MY.PROG";
 }
 
 void TestSearchState::programName() {

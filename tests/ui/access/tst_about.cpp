@@ -1,11 +1,11 @@
 // The About box, the version values of program files and the list of the
 // modules loaded into the process.
+#include "fiVersion.h"
 #include "logic/access/VhApplicationInfo.h"
 #include "logic/access/VhFileVersionInfo.h"
-#include "ui/access/fmAbout.h"
 #include "logic/access/utLoadedModules.h"
-#include "fiVersion.h"
 #include "support/tsModalDriver.h"
+#include "ui/access/fmAbout.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The change-password dialog: its checks and messages, Enter handling,
 // panels, the user-name rule, and its use through the prompt interface.
-#include "ui/access/fmChangePasswordDlg.h"
 #include "app/uiFIUserPrompts.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
 #include "support/tsModalDriver.h"
+#include "ui/access/fmChangePasswordDlg.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The login dialog, driven with keys: upper-case input, masking, Enter and
 // Escape, the change-password option, the main window while it is open, and
 // what it hands back (and does not keep).
-#include "ui/access/fmLoginDialog.h"
 #include "app/uiFIUserPrompts.h"
 #include "support/tsModalDriver.h"
+#include "ui/access/fmLoginDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

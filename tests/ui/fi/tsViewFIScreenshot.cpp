@@ -6,13 +6,13 @@
 //
 // The window shows the demo report with the most persons (record-window.png).
 #include "app/uiFIUserPrompts.h"
+#include "app/utStartup.h"
 #include "db/VhDataSet.h"
 #include "db/VhMSAccess.h"
-#include "logic/fi/dmFI.h"
-#include "ui/fi/fmViewFI.h"
 #include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
 #include "support/tsWorkspace.h"
-#include "app/utStartup.h"
+#include "ui/fi/fmViewFI.h"
 
 #include <QApplication>
 #include <QDir>

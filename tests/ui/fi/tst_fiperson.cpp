@@ -4,21 +4,21 @@
 // its filter (also after Status and then Ethnicity), "Edit/View MNI" enabled
 // by the MNI number, OK and Cancel deciding what the caller does with the
 // row, and the entries taking no more than their fields hold.
-#include "logic/access/dmMastCfg.h"
 #include "admin/adDemoMastCfg.h"
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
 #include "core/utScriptedPrompts.h"
 #include "core/utUniqueKey.h"
 #include "db/VhMSAccess.h"
-#include "logic/fi/dmFI.h"
-#include "ui/fi/fmFIPerson.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
-#include "ui/mni/uiChoiceLookup.h"
+#include "logic/fi/dmFI.h"
 #include "logic/mni/utChoices.h"
 #include "logic/mni/utMNILink.h"
 #include "support/tsModalDriver.h"
 #include "support/tsWorkspace.h"
+#include "ui/fi/fmFIPerson.h"
+#include "ui/mni/uiChoiceLookup.h"
 
 #include <QApplication>
 #include <QDateEdit>

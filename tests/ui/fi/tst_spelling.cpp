@@ -4,10 +4,10 @@
 // file whose name is made safe from the user name and read again in the next
 // run, and a missing dictionary.
 #include "core/utScriptedPrompts.h"
-#include "ui/fi/fmSpellCheck.h"
-#include "ui/fi/uiSpelling.h"
 #include "logic/fi/utSpellWords.h"
 #include "support/tsModalDriver.h"
+#include "ui/fi/fmSpellCheck.h"
+#include "ui/fi/uiSpelling.h"
 
 #include <QAction>
 #include <QDir>
@@ -394,12 +394,18 @@ void TestSpelling::learnedWordsInOtherLetterCases_data() {
     QTest::addColumn<QString>("learned");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("as learned") << "zelkowitz" << "zelkowitz" << true;
-    QTest::newRow("capitalised") << "zelkowitz" << "Zelkowitz" << true;
-    QTest::newRow("in capitals") << "zelkowitz" << "ZELKOWITZ" << true;
-    QTest::newRow("mixed case learned, in capitals") << "McZelkowitz" << "MCZELKOWITZ" << true;
-    QTest::newRow("capital learned, small typed") << "Zelkowitz" << "zelkowitz" << false;
-    QTest::newRow("other mixture") << "zelkowitz" << "zElkowitz" << false;
+    QTest::newRow("as learned") << "zelkowitz"
+                                << "zelkowitz" << true;
+    QTest::newRow("capitalised") << "zelkowitz"
+                                 << "Zelkowitz" << true;
+    QTest::newRow("in capitals") << "zelkowitz"
+                                 << "ZELKOWITZ" << true;
+    QTest::newRow("mixed case learned, in capitals") << "McZelkowitz"
+                                                     << "MCZELKOWITZ" << true;
+    QTest::newRow("capital learned, small typed") << "Zelkowitz"
+                                                  << "zelkowitz" << false;
+    QTest::newRow("other mixture") << "zelkowitz"
+                                   << "zElkowitz" << false;
 }
 
 void TestSpelling::learnedWordsInOtherLetterCases() {

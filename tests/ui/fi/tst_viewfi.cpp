@@ -7,7 +7,6 @@
 // when the state changes; the officer pick list; a post that fails when the
 // window closes.
 #include "app/utStartup.h"
-#include "logic/access/dmMastCfg.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
@@ -16,17 +15,18 @@
 #include "db/VhDataSet.h"
 #include "db/VhMSAccess.h"
 #include "db/VhRecordLock.h"
-#include "widgets/uiLookupComboBox.h"
-#include "logic/fi/dmFI.h"
-#include "ui/fi/fmViewFI.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
 #include "logic/fi/utFIRecord.h"
 #include "logic/geo/utGeoValidation.h"
-#include "ui/mni/uiCountyLookup.h"
 #include "logic/mni/utMNILink.h"
 #include "logic/mni/utMNITypes.h"
 #include "logic/reports/utRecordReports.h"
 #include "support/tsWorkspace.h"
+#include "ui/fi/fmViewFI.h"
+#include "ui/mni/uiCountyLookup.h"
+#include "widgets/uiLookupComboBox.h"
 
 #include <QAction>
 #include <QComboBox>

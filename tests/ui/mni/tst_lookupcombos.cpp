@@ -4,20 +4,20 @@
 // record is edited, the Delete key clearing a drop-down (and refused on a
 // record another connection holds), and the choice drop-down narrowing the
 // choice table while it has the focus and sizing its list once.
-#include "logic/access/dmMastCfg.h"
 #include "admin/adDemoMastCfg.h"
 #include "core/utClock.h"
 #include "core/utScriptedPrompts.h"
 #include "core/utUniqueKey.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
-#include "widgets/uiFieldBinder.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
 #include "logic/mni/dmCounties.h"
-#include "ui/mni/uiChoiceLookup.h"
-#include "ui/mni/uiCountyLookup.h"
 #include "logic/mni/utChoices.h"
 #include "support/tsWorkspace.h"
+#include "ui/mni/uiChoiceLookup.h"
+#include "ui/mni/uiCountyLookup.h"
+#include "widgets/uiFieldBinder.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -35,16 +35,18 @@ inline QString TestRowKey(int n) {
 inline void InsertSearchRows(TVhConnection& fi, const QList<TSearchRow>& rows) {
     fi.BeginTransaction();
     for (const TSearchRow& r : rows) {
-        fi.Exec(QStringLiteral("INSERT INTO FI (FINO, [DATE], REASON, OFFPERNO, HOUSENU, STREET, UNIQUEKEY, "
-                               "TRANSMITTED, MNINOLINK) VALUES (:FINO, :D, :REASON, :OFFPERNO, :HOUSENU, :STREET, "
-                               ":UK, 0, 0)"),
-                {{QStringLiteral("FINO"), r.FINO ? QVariant(*r.FINO) : QVariant(QMetaType::fromType<QString>())},
-                 {QStringLiteral("D"), QDateTime(r.DATE, QTime(0, 0))},
-                 {QStringLiteral("REASON"), r.REASON},
-                 {QStringLiteral("OFFPERNO"), r.OFFPERNO},
-                 {QStringLiteral("HOUSENU"), r.HOUSENU},
-                 {QStringLiteral("STREET"), r.STREET},
-                 {QStringLiteral("UK"), r.UniqueKey}});
+        fi.Exec(
+            QStringLiteral(
+                "INSERT INTO FI (FINO, [DATE], REASON, OFFPERNO, HOUSENU, STREET, UNIQUEKEY, "
+                "TRANSMITTED, MNINOLINK) VALUES (:FINO, :D, :REASON, :OFFPERNO, :HOUSENU, :STREET, "
+                ":UK, 0, 0)"),
+            {{QStringLiteral("FINO"), r.FINO ? QVariant(*r.FINO) : QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral("D"), QDateTime(r.DATE, QTime(0, 0))},
+             {QStringLiteral("REASON"), r.REASON},
+             {QStringLiteral("OFFPERNO"), r.OFFPERNO},
+             {QStringLiteral("HOUSENU"), r.HOUSENU},
+             {QStringLiteral("STREET"), r.STREET},
+             {QStringLiteral("UK"), r.UniqueKey}});
     }
     fi.Commit();
 }

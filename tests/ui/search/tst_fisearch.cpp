@@ -19,24 +19,24 @@
 //   - full-text errors of the database; the mobile configuration.
 
 #include "app/utStartup.h"
-#include "logic/access/dmAccess.h"
-#include "logic/access/dmMastCfg.h"
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
 #include "core/utReportNumbers.h"
 #include "core/utScriptedPrompts.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
-#include "logic/fi/dmFI.h"
+#include "logic/access/dmAccess.h"
+#include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
+#include "logic/fi/dmFI.h"
+#include "logic/search/utFilter.h"
+#include "logic/search/utSearchState.h"
+#include "support/tsFilterCorpus.h"
+#include "support/tsWorkspace.h"
+#include "tsSearchFixture.h"
 #include "ui/search/faFISearch.h"
 #include "ui/search/faSavedSearches.h"
 #include "ui/search/uiFilterControls.h"
-#include "logic/search/utFilter.h"
-#include "logic/search/utSearchState.h"
-#include "support/tsWorkspace.h"
-#include "support/tsFilterCorpus.h"
-#include "tsSearchFixture.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -10,9 +10,9 @@
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
 #include "db/VhSchema.h"
-#include "ui/search/uiVhGridSortLib.h"
 #include "logic/search/utFilter.h"
 #include "support/tsBackend.h"
+#include "ui/search/uiVhGridSortLib.h"
 
 #include <QHeaderView>
 #include <QTableView>

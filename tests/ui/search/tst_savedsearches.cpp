@@ -6,17 +6,17 @@
 // menu caption, the colours, and the mobile workstation's own database.
 
 #include "app/utStartup.h"
-#include "logic/access/dmAccess.h"
 #include "core/utScriptedPrompts.h"
 #include "core/utUniqueKey.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
-#include "logic/fi/dmFI.h"
+#include "logic/access/dmAccess.h"
 #include "logic/context/utFIContext.h"
-#include "ui/search/faSavedSearches.h"
+#include "logic/fi/dmFI.h"
 #include "logic/search/utSavedSearches.h"
 #include "support/tsWorkspace.h"
 #include "tsSearchFixture.h"
+#include "ui/search/faSavedSearches.h"
 
 #include <QAction>
 #include <QGroupBox>
