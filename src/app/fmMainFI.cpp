@@ -76,10 +76,6 @@ const QString kPersonsFirst = QStringLiteral("Persons must be removed before rec
 // Rows between two repaints of the Update Flags progress.
 constexpr int kProgressStep = 25;
 
-bool IsFullAccess(const QString& access) {
-    return access == QLatin1String(AccessLevelFull);
-}
-
 // The picture of a report with a person not linked to the master name index.
 QPixmap NoLinkPicture() {
     static const QPixmap picture = [] {
@@ -856,7 +852,7 @@ void TfrmMainFI::Terminate() {
 }
 
 void TfrmMainFI::UpdateEditActions() {
-    const bool full = !FTerminated && IsFullAccess(xsUserAccess);
+    const bool full = !FTerminated && MayChangeFIReports(xsUserAccess);
     actNew->setEnabled(full);
     actDelete->setEnabled(full);
     miUpdateFlags->setEnabled(full);
@@ -960,23 +956,13 @@ void TfrmMainFI::ViewRecord() {
     const QString fiNo = CurrentFINo();
     fi.OpenAllDetailDataSets(fiNo);
     const TFIViewUser user = RecordWindowUser();
-    FRecordWindow(FContext, fiNo, TFIViewMode::View, user, this, [&] {
-        if (fi.IsMobile())
-            return;
-        TvhTransEvent e;
-        e.vhEVENT = etView;
-        e.sKEY1 = fiNo;
-        e.sEVENT_TABLE = QStringLiteral("FI");
-        e.sUSER_ID = user.UserName;
-        e.sUSER_KEY = user.UserKey;
-        WriteTransLog(*fi.tblFI_Log, e);
-    });
+    FRecordWindow(FContext, fiNo, TFIViewMode::View, user, this, [&] { fi.LogReportViewed(fiNo, user); });
     QCoreApplication::processEvents();
     RefreshAndLocate(CurrentFINo(), GridScreenRow());
 }
 
 void TfrmMainFI::AddRecord() {
-    if (!IsFullAccess(xsUserAccess))
+    if (!MayChangeFIReports(xsUserAccess))
         return;
     TdtmFI& fi = *FContext.dtmFI;
     if (UserPrompts().MessageDlg(QStringLiteral("Add a New FI Record?"), TMsgDlgType::mtWarning, mbYesNo) !=
@@ -1053,7 +1039,7 @@ void TfrmMainFI::AddRecord() {
 }
 
 void TfrmMainFI::DeleteRecord() {
-    if (!IsFullAccess(xsUserAccess))
+    if (!MayChangeFIReports(xsUserAccess))
         return;
     TdtmFI& fi = *FContext.dtmFI;
     TVhCustomDataSet* ds = fi.dsFIMainGrid;
@@ -1128,7 +1114,7 @@ void TfrmMainFI::Find() {
 
 void TfrmMainFI::UpdateFlags() {
     // Only a user with full access changes reports.
-    if (!IsFullAccess(xsUserAccess) || FTerminated)
+    if (!MayChangeFIReports(xsUserAccess) || FTerminated)
         return;
     TdtmFI& fi = *FContext.dtmFI;
     TVhCustomDataSet* ds = fi.dsFIMainGrid;

@@ -1,4 +1,5 @@
 #include "logic/fi/dmFI.h"
+#include "logic/fi/utFIRecord.h"
 
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-const QString kNoLink = QStringLiteral("NOLINK");
 const QString kAgeOutOfRange = QStringLiteral("Person's age possibly out of logical range!");
-
-// The person is not linked to the master name index: the first six
-// characters of the MNI number are NOLINK, in that letter case.
-bool IsNoLink(const QString& keldid) {
-    return keldid.left(6) == kNoLink;
-}
 
 bool Editing(const TVhCustomDataSet& ds) {
     return ds.State() == TVhDataSetState::Edit || ds.State() == TVhDataSetState::Insert;
@@ -231,6 +225,36 @@ void TdtmFI::WriteAndReset(TvhTransEvent& event) {
     event.Reset();
 }
 
+void TdtmFI::LogReportViewed(const QString& fiNo, const TFIViewUser& user) {
+    if (IsMobile())
+        return;
+    TvhTransEvent e;
+    e.vhEVENT = etView;
+    e.sKEY1 = fiNo;
+    e.sEVENT_TABLE = QStringLiteral("FI");
+    e.sUSER_ID = user.UserName;
+    e.sUSER_KEY = user.UserKey;
+    WriteTransLog(*tblFI_Log, e);
+}
+
+void TdtmFI::LogPersonEvent(TvhTransEventType event, const QString& fiNo, const QString& keldid,
+                            const TFIViewUser& user, const QString& note1, const QString& note2,
+                            const QString& note3) {
+    if (IsMobile())
+        return;
+    TvhTransEvent e;
+    e.vhEVENT = event;
+    e.sEVENT_TABLE = QStringLiteral("FI_PER");
+    e.sKEY1 = fiNo;
+    e.sKEY2 = keldid;
+    e.sUSER_ID = user.UserName;
+    e.sUSER_KEY = user.UserKey;
+    e.sNOTE1 = note1;
+    e.sNOTE2 = note2;
+    e.sNOTE3 = note3;
+    WriteTransLog(*tblFI_Log, e);
+}
+
 void TdtmFI::BeforeEditPostInsert(TVhCustomDataSet& ds) {
     if (ds.State() == TVhDataSetState::Insert)
         ds.Post();
@@ -306,7 +330,7 @@ void TdtmFI::FiPerAfterEdit(TVhCustomDataSet&) {
 
 void TdtmFI::FiPerAfterPost(TVhCustomDataSet& ds) {
     if (IsMobile()) {
-        if (!IsNoLink(Text(ds, "KELDID")))
+        if (!FIPersonNotLinked(Text(ds, "KELDID")))
             return;
         const bool wasEditing = Editing(*tblFI);
         if (!wasEditing && (!tblFI->Active() || tblFI->IsEmpty()))
@@ -413,7 +437,7 @@ void TdtmFI::RefreshMNINoLink() {
     tblFiPerSearch->Close();
     tblFiPerSearch->Open();
     for (tblFiPerSearch->First(); !tblFiPerSearch->Eof(); tblFiPerSearch->Next()) {
-        if (IsNoLink(Text(*tblFiPerSearch, "KELDID"))) {
+        if (FIPersonNotLinked(Text(*tblFiPerSearch, "KELDID"))) {
             flag.SetAsBoolean(true);
             break;
         }

@@ -30,6 +30,7 @@
 // Statements that find one report compare the number with "=".
 
 #include "db/utTransLog.h"
+#include "logic/fi/utFIPermissions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -165,6 +166,16 @@ public:
     static QString FIDeleteNote1();
     static QString PersonNote1();
     static QString PersonDeleteNote1();
+
+    // Transaction-log rows of events the windows see (every row of the FI
+    // module is written here).  Office mode only: a mobile unit logs nothing.
+    // A report was opened for viewing: etView on FI, KEY1 = its number.
+    void LogReportViewed(const QString& fiNo, const TFIViewUser& user);
+    // An event on one person of a report: FI_PER, KEY1 = the report's number,
+    // KEY2 = the person's MNI number, with up to three notes.
+    void LogPersonEvent(TvhTransEventType event, const QString& fiNo, const QString& keldid,
+                        const TFIViewUser& user, const QString& note1 = QString(),
+                        const QString& note2 = QString(), const QString& note3 = QString());
 
 private:
     void SetupDataSets();

@@ -860,14 +860,10 @@ void TfrmViewFI::FormShow() {
     // 2. Who may edit.
     const bool transmitted =
         mobile && HasRecord(*fi.tblFI) && fi.tblFI->FieldByName(QStringLiteral("TRANSMITTED")).AsBoolean();
-    if (transmitted) {
-        SetEditCommandsEnabled(false);
-    } else if (FUser.Access == QLatin1String("FA")) {
-        SetEditCommandsEnabled(true);
+    const bool mayEdit = MayEditFIReport(FUser.Access, mobile, transmitted);
+    SetEditCommandsEnabled(mayEdit);
+    if (mayEdit)
         btnExit->setFocus();
-    } else {
-        SetEditCommandsEnabled(false);
-    }
 
     // 3. The geographic levels.
     lblZONE->setText(cfg.GeoPrimaryName);
@@ -1341,21 +1337,6 @@ void TfrmViewFI::EditPerson() {
     }
 }
 
-void TfrmViewFI::WritePersonLog(int event, const QString& keldid, const QString& note1, const QString& note2,
-                                const QString& note3) {
-    TvhTransEvent e;
-    e.vhEVENT = TvhTransEventType(event);
-    e.sEVENT_TABLE = QStringLiteral("FI_PER");
-    e.sKEY1 = xsFiNo;
-    e.sKEY2 = keldid;
-    e.sUSER_ID = FUser.UserName;
-    e.sUSER_KEY = FUser.UserKey;
-    e.sNOTE1 = note1;
-    e.sNOTE2 = note2;
-    e.sNOTE3 = note3;
-    WriteTransLog(*FContext.dtmFI->tblFI_Log, e);
-}
-
 void TfrmViewFI::ViewPerson() {
     if (IsMobile())
         return;
@@ -1367,7 +1348,8 @@ void TfrmViewFI::ViewPerson() {
         // Nothing can be viewed, so no view is logged.
         MniLink().MasterNameIndexLinked(keldid, FUser.UserName, MNILinkModuleName());
     } else if (!keldid.trimmed().isEmpty()) {
-        WritePersonLog(etView, keldid, QString(), QString(), QStringLiteral("MNI record viewed"));
+        FContext.dtmFI->LogPersonEvent(etView, xsFiNo, keldid, FUser, QString(), QString(),
+                                       QStringLiteral("MNI record viewed"));
         SetEditMode(TEditMode::MNI);
         if (!linked)
             ShowInformation(kNotLinked);
@@ -1447,8 +1429,8 @@ void TfrmViewFI::LinkToMNI() {
                         TransLogQuote(persons.FieldByName(QStringLiteral("FNAME")).AsString()),
                         TransLogQuote(persons.FieldByName(QStringLiteral("MNAME")).AsString())}
                 .join(QLatin1Char(','));
-        WritePersonLog(etUpdate, keldid, TdtmFI::PersonNote1(), note2,
-                       QStringLiteral("Person linked to MNI record"));
+        FContext.dtmFI->LogPersonEvent(etUpdate, xsFiNo, keldid, FUser, TdtmFI::PersonNote1(), note2,
+                                       QStringLiteral("Person linked to MNI record"));
     }
     UpdateLinkToMNI();
 }

@@ -30,6 +30,7 @@
 // window through PersonDialog().  Messages go through the prompt interface.
 
 #include "core/utUserPrompts.h"
+#include "logic/fi/utFIPermissions.h"
 #include "widgets/uiThemeSupport.h"
 
 #include <QColor>
@@ -63,12 +64,6 @@ class TVhSpellChecker;
 
 // Who opens the window: the signed-in user's name and key (personnel number)
 // for the log rows and the MNI library, and the FI access level.
-struct TFIViewUser {
-    QString UserName;
-    QString UserKey;
-    QString Access; // "FA" full access; anything else views only
-};
-
 // How the window is opened: a stored report, or a report just appended.
 enum class TFIViewMode { View, Add };
 
@@ -258,8 +253,6 @@ private:
     bool EnsureEditing(TVhCustomDataSet& ds);
     // Runs a command; an error is shown with its own message.
     void Guarded(const std::function<void()>& command);
-    void WritePersonLog(int event, const QString& keldid, const QString& note1, const QString& note2,
-                        const QString& note3);
 
     TFIContext& FContext;
     TFIViewUser FUser;
