@@ -349,12 +349,9 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
     // implementation: the window that appears, what the user types, and what
     // reaches the logic.
     QTest::addColumn<TAskDialog>("ask");
-    QTest::addColumn<QString>("windowName"); // the form's object name
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("label");    // a label the window shows
-    QTest::addColumn<QString>("editName"); // the edit the user types into ("" for none)
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("okButton"); // the text of the button that confirms
+    // The window: its object name, caption, a label it shows, the edit the
+    // user types into ("" for none), what is typed, the button pressed.
+    QTest::addColumn<QStringList>("window");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("handedBack");
 
@@ -366,12 +363,10 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
         back = answer.UserName;
         return ok;
     };
-    QTest::newRow("sign-in") << login << "frmLoginDialog"
-                             << "Korvane Login: Field Interview"
-                             << "&User Name:"
-                             << "edtUserName"
-                             << "mharlan"
-                             << "Cancel" << false << "MHARLAN";
+    QTest::newRow("sign-in") << login << QStringList{"frmLoginDialog", "Korvane Login: Field Interview",
+                                                     "&User Name:",    "edtUserName",
+                                                     "mharlan",        "Cancel"}
+                             << false << "MHARLAN";
 
     const TAskDialog changePassword = [](QString& back) {
         TChangePasswordRequest request;
@@ -380,28 +375,20 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
         back = QStringLiteral("shown");
         return UserPrompts().ShowChangePasswordDialog(request);
     };
-    QTest::newRow("change password") << changePassword << "frmChangePasswordDlg"
-                                     << "Change Password"
-                                     << "&New Password"
-                                     << ""
-                                     << ""
-                                     << "Cancel" << false << "shown";
+    QTest::newRow("change password")
+        << changePassword
+        << QStringList{"frmChangePasswordDlg", "Change Password", "&New Password", "", "", "Cancel"} << false
+        << "shown";
 
     const TAskDialog moduleUser = [](QString& back) {
         return UserPrompts().ShowVerifyModuleUserDialog(back);
     };
-    QTest::newRow("mobile user check") << moduleUser << "frmReadUtcIni"
-                                       << "Login"
-                                       << "Username:"
-                                       << "edtUsername"
-                                       << "jdoe"
-                                       << "&OK" << true << "JDOE";
-    QTest::newRow("mobile user check, no name") << moduleUser << "frmReadUtcIni"
-                                                << "Login"
-                                                << "Username:"
-                                                << "edtUsername"
-                                                << ""
-                                                << "&OK" << false << "";
+    QTest::newRow("mobile user check")
+        << moduleUser << QStringList{"frmReadUtcIni", "Login", "Username:", "edtUsername", "jdoe", "&OK"}
+        << true << "JDOE";
+    QTest::newRow("mobile user check, no name")
+        << moduleUser << QStringList{"frmReadUtcIni", "Login", "Username:", "edtUsername", "", "&OK"} << false
+        << "";
 
     const TAskDialog mobileConfig = [](QString& back) {
         QList<TMobileConfigField> fields{{QStringLiteral("CALLNO"), 5, QStringLiteral("CALL NUM"), QString()},
@@ -410,22 +397,17 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
         back = fields[0].Value + QLatin1Char('|') + fields[1].Value;
         return ok;
     };
-    QTest::newRow("mobile configuration") << mobileConfig << "rvdConfig"
-                                          << "Mobile FI Configuration"
-                                          << "CALL NUM"
-                                          << "CALLNO"
-                                          << "a12"
-                                          << "OK" << true << "A12|NORTH";
+    QTest::newRow("mobile configuration")
+        << mobileConfig
+        << QStringList{"rvdConfig", "Mobile FI Configuration", "CALL NUM", "CALLNO", "a12", "OK"} << true
+        << "A12|NORTH";
 }
 
 void TestUserPrompts::everyDialogOfTheLogicIsAWindow() {
     QFETCH(TAskDialog, ask);
-    QFETCH(QString, windowName);
-    QFETCH(QString, caption);
-    QFETCH(QString, label);
-    QFETCH(QString, editName);
-    QFETCH(QString, typed);
-    QFETCH(QString, okButton);
+    QFETCH(QStringList, window);
+    const QString windowName = window[0], caption = window[1], label = window[2], editName = window[3],
+                  typed = window[4], okButton = window[5];
     QFETCH(bool, result);
     QFETCH(QString, handedBack);
 
