@@ -3,6 +3,7 @@
 #include "app/uiFIUserPrompts.h"
 #include "core/utErrors.h"
 #include "support/tsModalDriver.h"
+#include "support/tsNamedChild.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -257,7 +258,8 @@ void TestUserPrompts::timedMessageClosesByItselfAndKeepsTheLoopRunning() {
         QVERIFY(notice);
         sawWindow = true;
         QCOMPARE(notice->windowTitle(), QStringLiteral("Invalid Login Attempt"));
-        QCOMPARE(notice->lblText->text(), QStringLiteral("Invalid user name or password."));
+        QCOMPARE(NamedChild<QLabel>(notice, "lblText")->text(),
+                 QStringLiteral("Invalid user name or password."));
         QVERIFY(notice->isModal());
         // It takes no input: Escape, Enter and the close key leave it open.
         QTest::keyClick(notice, Qt::Key_Escape);
@@ -268,7 +270,7 @@ void TestUserPrompts::timedMessageClosesByItselfAndKeepsTheLoopRunning() {
         stillOpenAfterEscapeAndClose = notice->isVisible() && QApplication::activeModalWidget() == notice;
         // It paints: the label's text is in the window's image.
         const QImage image = notice->grab().toImage();
-        for (int y = 10; y < 10 + notice->lblText->height() && !painted; ++y) {
+        for (int y = 10; y < 10 + NamedChild<QLabel>(notice, "lblText")->height() && !painted; ++y) {
             for (int x = 10; x < 200 && !painted; ++x)
                 painted = image.pixelColor(x, y) != image.pixelColor(5, 5);
         }
@@ -301,6 +303,7 @@ void TestUserPrompts::timedMessageGeometry_data() {
 void TestUserPrompts::timedMessageGeometry() {
     QFETCH(QString, text);
     TTimedMessageWindow notice(QStringLiteral("Invalid Login Attempt"), text, 5);
+    QLabel* lblText = NamedChild<QLabel>(&notice, "lblText");
     const Qt::WindowFlags flags = notice.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
@@ -315,10 +318,10 @@ void TestUserPrompts::timedMessageGeometry() {
     const int labelHeight = textWidth > 450 ? (textWidth / 450 + 3) * h : 3 * h;
     QCOMPARE(notice.width(), 450);
     QCOMPARE(notice.height(), labelHeight + 4 * h + 22);
-    QCOMPARE(notice.lblText->geometry(), QRect(10, 10, 430, labelHeight));
-    QVERIFY(notice.lblText->wordWrap());
+    QCOMPARE(lblText->geometry(), QRect(10, 10, 430, labelHeight));
+    QVERIFY(lblText->wordWrap());
     // The label is tall enough for the wrapped text.
-    QVERIFY(notice.lblText->heightForWidth(430) <= labelHeight);
+    QVERIFY(lblText->heightForWidth(430) <= labelHeight);
     // Centred on the screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(qAbs(notice.geometry().center().x() - screen.center().x()) <= 1);
@@ -354,7 +357,8 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
     QTest::addColumn<QString>("label");    // a label the window shows
     QTest::addColumn<QString>("editName"); // the edit the user types into ("" for none)
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("okButton"); // the text of the button that confirms
+    QTest::addColumn<QString>("okButton"); // the object name of the button that confirms
+    QTest::addColumn<QString>("okText");   // its text
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("handedBack");
 
@@ -371,6 +375,7 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
                              << "&User Name:"
                              << "edtUserName"
                              << "mharlan"
+                             << "btnCancel"
                              << "Cancel" << false << "MHARLAN";
 
     const TAskDialog changePassword = [](QString& back) {
@@ -385,6 +390,7 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
                                      << "&New Password"
                                      << ""
                                      << ""
+                                     << "btnCancel"
                                      << "Cancel" << false << "shown";
 
     const TAskDialog moduleUser = [](QString& back) {
@@ -395,12 +401,14 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
                                        << "Username:"
                                        << "edtUsername"
                                        << "jdoe"
+                                       << "btnOK"
                                        << "&OK" << true << "JDOE";
     QTest::newRow("mobile user check, no name") << moduleUser << "frmReadUtcIni"
                                                 << "Login"
                                                 << "Username:"
                                                 << "edtUsername"
                                                 << ""
+                                                << "btnOK"
                                                 << "&OK" << false << "";
 
     const TAskDialog mobileConfig = [](QString& back) {
@@ -415,6 +423,7 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
                                           << "CALL NUM"
                                           << "CALLNO"
                                           << "a12"
+                                          << "btnOK"
                                           << "OK" << true << "A12|NORTH";
 }
 
@@ -426,6 +435,7 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow() {
     QFETCH(QString, editName);
     QFETCH(QString, typed);
     QFETCH(QString, okButton);
+    QFETCH(QString, okText);
     QFETCH(bool, result);
     QFETCH(QString, handedBack);
 
@@ -443,11 +453,9 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow() {
             QVERIFY2(edit, qPrintable(editName));
             QTest::keyClicks(edit, typed);
         }
-        QAbstractButton* confirm = nullptr;
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-            if (b->text() == okButton && b->isVisible())
-                confirm = b;
-        QVERIFY2(confirm, qPrintable(okButton));
+        auto* confirm = NamedChild<QAbstractButton>(w, qPrintable(okButton));
+        QCOMPARE(confirm->text(), okText);
+        QVERIFY(confirm->isVisible());
         confirm->click();
     });
     QString back;
