@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
         window.show();
 
         if (!street.isEmpty()) {
-            search->pcSearch->setCurrentWidget(search->tsLocation);
+            // As the user does: the Location tab chosen (with the page-change step).
+            search->findChild<QTabWidget*>(QStringLiteral("pcSearch"))->setCurrentWidget(search->tsLocation);
             search->edtStreet->setText(street);
             search->ExecuteSearch();
             grid->resizeColumnsToContents();

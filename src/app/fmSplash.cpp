@@ -126,6 +126,14 @@ void TfrmSplash::PrimaryStepIt(int iMax, const QString& sCaption) {
     QCoreApplication::processEvents();
 }
 
+QString TfrmSplash::PrimaryCaption() const {
+    return lblPrimaryCaption->text();
+}
+
+int TfrmSplash::PrimaryPosition() const {
+    return pbarPrimary->value();
+}
+
 void TfrmSplash::PrimaryStepIt(const QString& sCaption) {
     PrimaryStepIt(FMaxSteps, sCaption);
 }

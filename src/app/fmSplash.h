@@ -97,6 +97,10 @@ public:
     void SetMaxSteps(int value) { FMaxSteps = value; }
     // Steps taken so far.
     int StepCount() const { return FStepCount; }
+    // The caption of the current step and the bar's position (0 to 100), as
+    // shown.
+    QString PrimaryCaption() const;
+    int PrimaryPosition() const;
 
     // The file whose version values the labels show.  Setting it refreshes
     // ModuleName (the application info's LongGroupName, else the file's
@@ -117,6 +121,7 @@ public:
     // after it are not created.  An empty list does nothing at all.
     static void InitializeObjects(const QList<TVhCreationItem>& ACreationItems, bool AShowSplash);
 
+private:
     QFrame* pnlMain = nullptr;
     QLabel* imgLogo = nullptr;
     QLabel* lblPROGRAM_GROUP = nullptr;
@@ -125,7 +130,6 @@ public:
     QLabel* lblPrimaryCaption = nullptr;
     QProgressBar* pbarPrimary = nullptr;
 
-private:
     int FStepCount = 0;
     int FMaxSteps = 10;
     QString FFileName;

@@ -25,7 +25,6 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -85,8 +84,8 @@ public:
         FSplash->PrimaryStepIt(iMax, sCaption);
         if (!FSplash)
             return;
-        const QString caption = FSplash->lblPrimaryCaption->text();
-        const int position = FSplash->pbarPrimary->value();
+        const QString caption = FSplash->PrimaryCaption();
+        const int position = FSplash->PrimaryPosition();
         FCaptions.append(caption);
         FPositions.append(position);
         if (FTrace)

@@ -67,6 +67,7 @@ public:
     // changes) for a page outside it or a page that does not exist.
     bool ShowPage(const QString& page);
 
+private:
     QToolBar* tbNavigation = nullptr;
     QAction* actBack = nullptr;
     QAction* actForward = nullptr;
@@ -74,7 +75,6 @@ public:
     TVhHelpBrowser* txtHelp = nullptr;
     QLabel* lblStatus = nullptr;
 
-private:
     void UpdateTitle();
 
     QString FHelpFileName;

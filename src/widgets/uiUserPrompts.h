@@ -68,7 +68,6 @@ public:
     // Shows the window modally until its time is up.
     void Execute();
 
-    QLabel* lblText = nullptr;
     int Seconds() const { return FSeconds; }
     // Height of the letter A in the window's font; the layout is measured in it.
     int LineHeight() const { return FLineHeight; }
@@ -80,6 +79,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QLabel* lblText = nullptr;
     int FSeconds = 0;
     int FLineHeight = 0;
     bool FTimeUp = false;

@@ -5,6 +5,7 @@
 #include "core/utScriptedPrompts.h"
 #include "logic/context/utFIContext.h"
 #include "logic/help/VhHtmlHelp.h"
+#include "support/tsNamedChild.h"
 #include "widgets/fmHelpViewer.h"
 
 #include <QAction>
@@ -19,6 +20,21 @@
 #include <QtTest>
 
 namespace {
+
+// The controls of a help viewer, found by object name.
+struct THelpViewerUi {
+    explicit THelpViewerUi(const QObject* form)
+        : actBack(NamedChild<QAction>(form, "actBack")), actForward(NamedChild<QAction>(form, "actForward")),
+          actContents(NamedChild<QAction>(form, "actContents")),
+          txtHelp(NamedChild<TVhHelpBrowser>(form, "txtHelp")),
+          lblStatus(NamedChild<QLabel>(form, "lblStatus")) {}
+
+    QAction* actBack;
+    QAction* actForward;
+    QAction* actContents;
+    TVhHelpBrowser* txtHelp;
+    QLabel* lblStatus;
+};
 
 void WriteFile(const QString& path, const QString& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -335,6 +351,7 @@ void TestHelp::viewerStaysInsideTheHelpFolder() {
     const TVhHelpLocation loc =
         TVhHtmlHelp::FindHtmlHelp(fx.cfg + QStringLiteral("ZeltoRMS_FieldInterview.chm"), fx.prog);
     TfrmHelpViewer viewer(QStringLiteral("x.chm"), loc);
+    const THelpViewerUi ui(&viewer);
     viewer.ShowContents();
     const QString contents = viewer.CurrentPage();
     // Links leading out of the folder, to the web or to mail are not followed.
@@ -343,28 +360,27 @@ void TestHelp::viewerStaysInsideTheHelpFolder() {
                                  QUrl(QStringLiteral("http://example.com/")),
                                  QUrl(QStringLiteral("mailto:someone@example.com"))};
     for (const QUrl& url : refused) {
-        viewer.lblStatus->clear();
-        viewer.txtHelp->setSource(url);
+        ui.lblStatus->clear();
+        ui.txtHelp->setSource(url);
         QCOMPARE(viewer.CurrentPage(), contents);
-        QVERIFY2(viewer.lblStatus->text().startsWith(QStringLiteral("This link leads outside the help")),
+        QVERIFY2(ui.lblStatus->text().startsWith(QStringLiteral("This link leads outside the help")),
                  qPrintable(url.toString()));
-        QVERIFY(!viewer.txtHelp->toPlainText().contains(QStringLiteral("secret")));
+        QVERIFY(!ui.txtHelp->toPlainText().contains(QStringLiteral("secret")));
     }
     // A style sheet from outside the folder is not loaded; one inside is.
-    QVERIFY(HeadingColor(viewer.txtHelp) != QColor(0xff, 0, 0));
+    QVERIFY(HeadingColor(ui.txtHelp) != QColor(0xff, 0, 0));
     QVERIFY(!viewer.ShowPage(fx.root + QStringLiteral("/outside.html")));
     QVERIFY(!viewer.ShowPage(fx.cfg + QStringLiteral("ZeltoRMS_FieldInterview/missing.html")));
     for (int type : {int(QTextDocument::HtmlResource), int(QTextDocument::StyleSheetResource),
                      int(QTextDocument::ImageResource)})
-        QVERIFY(
-            viewer.txtHelp->loadResource(type, QUrl::fromLocalFile(fx.root + QStringLiteral("/outside.html")))
-                .toByteArray()
-                .isEmpty());
+        QVERIFY(ui.txtHelp->loadResource(type, QUrl::fromLocalFile(fx.root + QStringLiteral("/outside.html")))
+                    .toByteArray()
+                    .isEmpty());
     // A link inside the folder is followed.
-    viewer.txtHelp->setSource(QUrl(QStringLiteral("second.html")));
+    ui.txtHelp->setSource(QUrl(QStringLiteral("second.html")));
     QCOMPARE(viewer.CurrentPage(), fx.cfg + QStringLiteral("ZeltoRMS_FieldInterview/second.html"));
-    QVERIFY(viewer.lblStatus->text().isEmpty());
-    QCOMPARE(HeadingColor(viewer.txtHelp), QColor(0, 0xa0, 0));
+    QVERIFY(ui.lblStatus->text().isEmpty());
+    QCOMPARE(HeadingColor(ui.txtHelp), QColor(0, 0xa0, 0));
 }
 
 void TestHelp::backAndForward() {
@@ -372,19 +388,20 @@ void TestHelp::backAndForward() {
     const TVhHelpLocation loc =
         TVhHtmlHelp::FindHtmlHelp(fx.cfg + QStringLiteral("ZeltoRMS_FieldInterview.chm"), fx.prog);
     TfrmHelpViewer viewer(QStringLiteral("x.chm"), loc);
+    const THelpViewerUi ui(&viewer);
     viewer.show();
     viewer.ShowContents();
-    QVERIFY(!viewer.actBack->isEnabled());
+    QVERIFY(!ui.actBack->isEnabled());
     QVERIFY(viewer.ShowPage(fx.cfg + QStringLiteral("ZeltoRMS_FieldInterview/second.html")));
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Field Interview Help - Second"));
-    QVERIFY(viewer.actBack->isEnabled());
-    QVERIFY(!viewer.actForward->isEnabled());
-    viewer.actBack->trigger();
+    QVERIFY(ui.actBack->isEnabled());
+    QVERIFY(!ui.actForward->isEnabled());
+    ui.actBack->trigger();
     QCOMPARE(viewer.CurrentPage(), loc.ContentsPage);
-    QVERIFY(viewer.actForward->isEnabled());
-    viewer.actForward->trigger();
+    QVERIFY(ui.actForward->isEnabled());
+    ui.actForward->trigger();
     QCOMPARE(viewer.CurrentPage(), fx.cfg + QStringLiteral("ZeltoRMS_FieldInterview/second.html"));
-    viewer.actContents->trigger();
+    ui.actContents->trigger();
     QCOMPARE(viewer.CurrentPage(), loc.ContentsPage);
 }
 
@@ -472,11 +489,12 @@ void TestHelp::installedGuide() {
                                   QString());
     QVERIFY(loc.IsValid());
     TfrmHelpViewer viewer(name, loc);
+    const THelpViewerUi ui(&viewer);
     viewer.ShowContents();
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Field Interview Help - Contents"));
-    QVERIFY(viewer.txtHelp->toPlainText().contains(QStringLiteral("Field Interview - User's Guide")));
+    QVERIFY(ui.txtHelp->toPlainText().contains(QStringLiteral("Field Interview - User's Guide")));
     // The guide's style sheet is applied (its headings are the suite's blue).
-    QCOMPARE(HeadingColor(viewer.txtHelp), QColor(0x2f, 0x60, 0xbb));
+    QCOMPARE(HeadingColor(ui.txtHelp), QColor(0x2f, 0x60, 0xbb));
 }
 
 QTEST_MAIN(TestHelp)

@@ -3,6 +3,7 @@
 #include "app/uiApplication.h"
 #include "logic/access/VhApplicationInfo.h"
 #include "logic/access/VhFileVersionInfo.h"
+#include "support/tsNamedChild.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -13,6 +14,25 @@
 #include <stdexcept>
 
 namespace {
+
+// The controls of the splash window, found by object name.
+struct TSplashUi {
+    explicit TSplashUi(const QObject* form)
+        : pnlMain(NamedChild<QFrame>(form, "pnlMain")), imgLogo(NamedChild<QLabel>(form, "imgLogo")),
+          lblPROGRAM_GROUP(NamedChild<QLabel>(form, "lblPROGRAM_GROUP")),
+          lblMODULE_NAME(NamedChild<QLabel>(form, "lblMODULE_NAME")),
+          lblVERSION_NO(NamedChild<QLabel>(form, "lblVERSION_NO")),
+          lblPrimaryCaption(NamedChild<QLabel>(form, "lblPrimaryCaption")),
+          pbarPrimary(NamedChild<QProgressBar>(form, "pbarPrimary")) {}
+
+    QFrame* pnlMain;
+    QLabel* imgLogo;
+    QLabel* lblPROGRAM_GROUP;
+    QLabel* lblMODULE_NAME;
+    QLabel* lblVERSION_NO;
+    QLabel* lblPrimaryCaption;
+    QProgressBar* pbarPrimary;
+};
 
 QList<TfrmSplash*> SplashWindows() {
     QList<TfrmSplash*> result;
@@ -35,8 +55,8 @@ TSeen LookAtSplash() {
     const QList<TfrmSplash*> splashes = SplashWindows();
     if (splashes.size() == 1) {
         seen.splashVisible = splashes.first()->isVisible();
-        seen.caption = splashes.first()->lblPrimaryCaption->text();
-        seen.position = splashes.first()->pbarPrimary->value();
+        seen.caption = TSplashUi(splashes.first()).lblPrimaryCaption->text();
+        seen.position = TSplashUi(splashes.first()).pbarPrimary->value();
     }
     seen.waitCursor =
         QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -105,34 +125,35 @@ void TestSplash::cleanup() {
 
 void TestSplash::creation() {
     TfrmSplash splash;
+    const TSplashUi ui(&splash);
     QCOMPARE(splash.windowTitle(), QStringLiteral("Initializing..."));
     QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(splash.size(), QSize(531, 310));
     QCOMPARE(splash.palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(splash.pnlMain->geometry(), QRect(0, 0, 531, 310));
-    QCOMPARE(splash.pnlMain->frameShadow(), QFrame::Sunken);
-    QCOMPARE(splash.imgLogo->geometry(), QRect(16, 16, 497, 237));
-    QVERIFY(!splash.imgLogo->pixmap().isNull());
-    QCOMPARE(splash.lblPrimaryCaption->size(), QSize(513, 25));
-    QVERIFY(splash.lblPrimaryCaption->alignment() & Qt::AlignHCenter);
-    QCOMPARE(splash.pbarPrimary->size(), QSize(500, 23));
-    QCOMPARE(splash.pbarPrimary->minimum(), 0);
-    QCOMPARE(splash.pbarPrimary->maximum(), 100);
-    QCOMPARE(splash.pbarPrimary->value(), 0);
+    QCOMPARE(ui.pnlMain->geometry(), QRect(0, 0, 531, 310));
+    QCOMPARE(ui.pnlMain->frameShadow(), QFrame::Sunken);
+    QCOMPARE(ui.imgLogo->geometry(), QRect(16, 16, 497, 237));
+    QVERIFY(!ui.imgLogo->pixmap().isNull());
+    QCOMPARE(ui.lblPrimaryCaption->size(), QSize(513, 25));
+    QVERIFY(ui.lblPrimaryCaption->alignment() & Qt::AlignHCenter);
+    QCOMPARE(ui.pbarPrimary->size(), QSize(500, 23));
+    QCOMPARE(ui.pbarPrimary->minimum(), 0);
+    QCOMPARE(ui.pbarPrimary->maximum(), 100);
+    QCOMPARE(ui.pbarPrimary->value(), 0);
     // Both at the bottom, the bar below the caption, inside the window.
-    QVERIFY(splash.lblPrimaryCaption->geometry().top() > splash.imgLogo->geometry().center().y());
-    QVERIFY(splash.pbarPrimary->geometry().top() >= splash.lblPrimaryCaption->geometry().bottom());
-    QVERIFY(splash.pnlMain->rect().contains(splash.pbarPrimary->geometry()));
+    QVERIFY(ui.lblPrimaryCaption->geometry().top() > ui.imgLogo->geometry().center().y());
+    QVERIFY(ui.pbarPrimary->geometry().top() >= ui.lblPrimaryCaption->geometry().bottom());
+    QVERIFY(ui.pnlMain->rect().contains(ui.pbarPrimary->geometry()));
 
     struct TLabelCase {
         QLabel* label;
         int pixels;
         bool bold;
     };
-    const QList<TLabelCase> labels = {{splash.lblPROGRAM_GROUP, 24, true},
-                                      {splash.lblMODULE_NAME, 19, true},
-                                      {splash.lblVERSION_NO, 13, false},
-                                      {splash.lblPrimaryCaption, 11, false}};
+    const QList<TLabelCase> labels = {{ui.lblPROGRAM_GROUP, 24, true},
+                                      {ui.lblMODULE_NAME, 19, true},
+                                      {ui.lblVERSION_NO, 13, false},
+                                      {ui.lblPrimaryCaption, 11, false}};
     for (const TLabelCase& c : labels) {
         QCOMPARE(c.label->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(c.label->font().pixelSize(), c.pixels);
@@ -140,11 +161,11 @@ void TestSplash::creation() {
         QCOMPARE(c.label->palette().color(QPalette::WindowText), QColor(47, 96, 187));
         QVERIFY2(c.label->isHidden(), qPrintable(c.label->objectName()));
     }
-    QVERIFY(splash.pbarPrimary->isHidden());
-    QCOMPARE(splash.pbarPrimary->palette().color(QPalette::Highlight), QColor(47, 96, 187));
+    QVERIFY(ui.pbarPrimary->isHidden());
+    QCOMPARE(ui.pbarPrimary->palette().color(QPalette::Highlight), QColor(47, 96, 187));
     // The program group above the module name, the version below it.
-    QVERIFY(splash.lblPROGRAM_GROUP->y() < splash.lblMODULE_NAME->y());
-    QVERIFY(splash.lblMODULE_NAME->y() < splash.lblVERSION_NO->y());
+    QVERIFY(ui.lblPROGRAM_GROUP->y() < ui.lblMODULE_NAME->y());
+    QVERIFY(ui.lblMODULE_NAME->y() < ui.lblVERSION_NO->y());
 
     QCOMPARE(splash.MaxSteps(), 10);
     QCOMPARE(splash.StepCount(), 0);
@@ -158,21 +179,22 @@ void TestSplash::creation() {
 
 void TestSplash::labelsShowTheProgramsVersionValues() {
     TfrmSplash splash;
+    const TSplashUi ui(&splash);
     const TVhVersionInfo program = TVhVersionInfo::Program();
     QVERIFY(!program.ProductName.isEmpty());
     QVERIFY(!program.FileDescription.isEmpty());
     // With an empty application info: the file description in the program
     // group label, the product name in the module label.
-    QCOMPARE(splash.lblPROGRAM_GROUP->text(), program.FileDescription);
+    QCOMPARE(ui.lblPROGRAM_GROUP->text(), program.FileDescription);
     QCOMPARE(splash.ProgramGroup(), program.FileDescription);
-    QCOMPARE(splash.lblMODULE_NAME->text(), program.ProductName);
+    QCOMPARE(ui.lblMODULE_NAME->text(), program.ProductName);
     QCOMPARE(splash.ModuleName(), program.ProductName);
-    QCOMPARE(splash.lblVERSION_NO->text(), QStringLiteral("Version ") + program.FileVersion);
+    QCOMPARE(ui.lblVERSION_NO->text(), QStringLiteral("Version ") + program.FileVersion);
 
     splash.SetModuleName(QStringLiteral("Module X"));
-    QCOMPARE(splash.lblMODULE_NAME->text(), QStringLiteral("Module X"));
+    QCOMPARE(ui.lblMODULE_NAME->text(), QStringLiteral("Module X"));
     splash.SetProgramGroup(QStringLiteral("Group Y"));
-    QCOMPARE(splash.lblPROGRAM_GROUP->text(), QStringLiteral("Group Y"));
+    QCOMPARE(ui.lblPROGRAM_GROUP->text(), QStringLiteral("Group Y"));
 }
 
 void TestSplash::applicationInfoOverridesTheVersionValues() {
@@ -180,10 +202,10 @@ void TestSplash::applicationInfoOverridesTheVersionValues() {
     VhApplicationInfo().SetLongGroupName(QStringLiteral("Suite Group"));
     VhApplicationInfo().SetLongName(QStringLiteral("Long Module Name"));
     TfrmSplash splash;
+    const TSplashUi ui(&splash);
     QCOMPARE(splash.ModuleName(), QStringLiteral("Suite Group"));
     QCOMPARE(splash.ProgramGroup(), QStringLiteral("Long Module Name"));
-    QCOMPARE(splash.lblVERSION_NO->text(),
-             QStringLiteral("Version ") + TVhVersionInfo::Program().FileVersion);
+    QCOMPARE(ui.lblVERSION_NO->text(), QStringLiteral("Version ") + TVhVersionInfo::Program().FileVersion);
 }
 
 void TestSplash::fileWithoutVersionValues() {
@@ -196,20 +218,20 @@ void TestSplash::fileWithoutVersionValues() {
     f.close();
 
     TfrmSplash splash;
+    const TSplashUi ui(&splash);
     for (const QString& file : {plain, dir.filePath(QStringLiteral("missing.exe"))}) {
         splash.SetFileName(file);
         QCOMPARE(splash.FileName(), file);
         QCOMPARE(splash.ModuleName(), QStringLiteral("Value Not Available"));
         QCOMPARE(splash.ProgramGroup(), QStringLiteral("Value Not Available"));
-        QCOMPARE(splash.lblVERSION_NO->text(), QStringLiteral("Version Value Not Available"));
+        QCOMPARE(ui.lblVERSION_NO->text(), QStringLiteral("Version Value Not Available"));
     }
     // A copy of the program keeps its version values: they are in the file.
     const QString copy = dir.filePath(QStringLiteral("copy-of-program"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
     splash.SetFileName(copy);
     QCOMPARE(splash.ProgramGroup(), TVhVersionInfo::Program().FileDescription);
-    QCOMPARE(splash.lblVERSION_NO->text(),
-             QStringLiteral("Version ") + TVhVersionInfo::Program().FileVersion);
+    QCOMPARE(ui.lblVERSION_NO->text(), QStringLiteral("Version ") + TVhVersionInfo::Program().FileVersion);
 }
 
 void TestSplash::primaryStepIt_data() {
@@ -226,33 +248,35 @@ void TestSplash::primaryStepIt() {
     QFETCH(int, iMax);
     QFETCH(QList<int>, positions);
     TfrmSplash splash;
+    const TSplashUi ui(&splash);
     splash.show();
     splash.ShowProgress();
     for (int i = 0; i < positions.size(); ++i) {
         splash.PrimaryStepIt(iMax, QStringLiteral("Step %1").arg(i + 1));
         QCOMPARE(splash.StepCount(), i + 1);
         // Beyond 100 the bar's range keeps it at 100.
-        QCOMPARE(splash.pbarPrimary->value(), qMin(positions.at(i), 100));
-        QCOMPARE(splash.lblPrimaryCaption->text(), QStringLiteral("Initializing [Step %1]...").arg(i + 1));
+        QCOMPARE(ui.pbarPrimary->value(), qMin(positions.at(i), 100));
+        QCOMPARE(ui.lblPrimaryCaption->text(), QStringLiteral("Initializing [Step %1]...").arg(i + 1));
     }
 }
 
 void TestSplash::firstStepShowsTheLabels() {
     TfrmSplash splash;
+    const TSplashUi ui(&splash);
     splash.show();
-    QVERIFY(splash.lblPROGRAM_GROUP->isHidden());
+    QVERIFY(ui.lblPROGRAM_GROUP->isHidden());
     splash.ShowProgress();
     // The start-up shows the bar and the caption first; the names stay
     // hidden until the first step.
-    QVERIFY(splash.pbarPrimary->isVisible());
-    QVERIFY(splash.lblPrimaryCaption->isVisible());
-    QVERIFY(splash.lblPROGRAM_GROUP->isHidden());
-    QVERIFY(splash.lblMODULE_NAME->isHidden());
-    QVERIFY(splash.lblVERSION_NO->isHidden());
+    QVERIFY(ui.pbarPrimary->isVisible());
+    QVERIFY(ui.lblPrimaryCaption->isVisible());
+    QVERIFY(ui.lblPROGRAM_GROUP->isHidden());
+    QVERIFY(ui.lblMODULE_NAME->isHidden());
+    QVERIFY(ui.lblVERSION_NO->isHidden());
     splash.PrimaryStepIt(5, QStringLiteral("Configuration Tables"));
-    QVERIFY(splash.lblPROGRAM_GROUP->isVisible());
-    QVERIFY(splash.lblMODULE_NAME->isVisible());
-    QVERIFY(splash.lblVERSION_NO->isVisible());
+    QVERIFY(ui.lblPROGRAM_GROUP->isVisible());
+    QVERIFY(ui.lblMODULE_NAME->isVisible());
+    QVERIFY(ui.lblVERSION_NO->isVisible());
 }
 
 void TestSplash::captionIsTrimmed_data() {
@@ -274,19 +298,21 @@ void TestSplash::captionIsTrimmed() {
     QFETCH(QString, caption);
     QFETCH(QString, shown);
     TfrmSplash splash;
+    const TSplashUi ui(&splash);
     splash.PrimaryStepIt(5, caption);
-    QCOMPARE(splash.lblPrimaryCaption->text(), shown);
+    QCOMPARE(ui.lblPrimaryCaption->text(), shown);
 }
 
 void TestSplash::oneArgumentStepUsesMaxSteps() {
     TfrmSplash splash;
+    const TSplashUi ui(&splash);
     splash.PrimaryStepIt(QStringLiteral("one"));
-    QCOMPARE(splash.pbarPrimary->value(), 10); // 1 of 10
+    QCOMPARE(ui.pbarPrimary->value(), 10); // 1 of 10
     splash.SetMaxSteps(4);
     splash.PrimaryStepIt(QStringLiteral("two"));
-    QCOMPARE(splash.pbarPrimary->value(), 50); // 2 of 4
+    QCOMPARE(ui.pbarPrimary->value(), 50); // 2 of 4
     splash.PrimaryStepIt(QStringLiteral("three"));
-    QCOMPARE(splash.pbarPrimary->value(), 75);
+    QCOMPARE(ui.pbarPrimary->value(), 75);
 }
 
 void TestSplash::freeSplashWindow() {

@@ -18,6 +18,7 @@
 #include "logic/mni/dmCounties.h"
 #include "logic/mni/dmMNI.h"
 #include "support/tsModalDriver.h"
+#include "support/tsNamedChild.h"
 #include "support/tsWorkspace.h"
 #include "ui/access/fmAbout.h"
 
@@ -245,8 +246,8 @@ void TestStartup::startUpWithTheSplash() {
     QVERIFY(splash);
     QVERIFY(splash->isVisible());
     QCOMPARE(splash->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(splash->pbarPrimary->value(), positions.last());
-    QVERIFY(splash->lblPROGRAM_GROUP->isVisible());
+    QCOMPARE(NamedChild<QProgressBar>(splash, "pbarPrimary")->value(), positions.last());
+    QVERIFY(NamedChild<QLabel>(splash, "lblPROGRAM_GROUP")->isVisible());
     WatchMainWindow(main, false);
     main->show();
     QVERIFY(splash.isNull());
@@ -388,8 +389,8 @@ void TestStartup::aboutBoxShowsTheConfigurationFileAndNoSecret() {
         QVERIFY(about);
         about->btnFileVersionsClick();
         texts = AllTexts(about);
-        about->btnOk2->click();
-        about->btnOK->click();
+        NamedChild<QPushButton>(about, "btnOk2")->click();
+        NamedChild<QPushButton>(about, "btnOK")->click();
     });
     ShowAboutBox(ctx);
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));

@@ -3,6 +3,7 @@
 #include "app/uiFIUserPrompts.h"
 #include "core/utErrors.h"
 #include "support/tsModalDriver.h"
+#include "support/tsNamedChild.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -257,7 +258,8 @@ void TestUserPrompts::timedMessageClosesByItselfAndKeepsTheLoopRunning() {
         QVERIFY(notice);
         sawWindow = true;
         QCOMPARE(notice->windowTitle(), QStringLiteral("Invalid Login Attempt"));
-        QCOMPARE(notice->lblText->text(), QStringLiteral("Invalid user name or password."));
+        QCOMPARE(NamedChild<QLabel>(notice, "lblText")->text(),
+                 QStringLiteral("Invalid user name or password."));
         QVERIFY(notice->isModal());
         // It takes no input: Escape, Enter and the close key leave it open.
         QTest::keyClick(notice, Qt::Key_Escape);
@@ -268,7 +270,7 @@ void TestUserPrompts::timedMessageClosesByItselfAndKeepsTheLoopRunning() {
         stillOpenAfterEscapeAndClose = notice->isVisible() && QApplication::activeModalWidget() == notice;
         // It paints: the label's text is in the window's image.
         const QImage image = notice->grab().toImage();
-        for (int y = 10; y < 10 + notice->lblText->height() && !painted; ++y) {
+        for (int y = 10; y < 10 + NamedChild<QLabel>(notice, "lblText")->height() && !painted; ++y) {
             for (int x = 10; x < 200 && !painted; ++x)
                 painted = image.pixelColor(x, y) != image.pixelColor(5, 5);
         }
@@ -301,6 +303,7 @@ void TestUserPrompts::timedMessageGeometry_data() {
 void TestUserPrompts::timedMessageGeometry() {
     QFETCH(QString, text);
     TTimedMessageWindow notice(QStringLiteral("Invalid Login Attempt"), text, 5);
+    QLabel* lblText = NamedChild<QLabel>(&notice, "lblText");
     const Qt::WindowFlags flags = notice.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
@@ -315,10 +318,10 @@ void TestUserPrompts::timedMessageGeometry() {
     const int labelHeight = textWidth > 450 ? (textWidth / 450 + 3) * h : 3 * h;
     QCOMPARE(notice.width(), 450);
     QCOMPARE(notice.height(), labelHeight + 4 * h + 22);
-    QCOMPARE(notice.lblText->geometry(), QRect(10, 10, 430, labelHeight));
-    QVERIFY(notice.lblText->wordWrap());
+    QCOMPARE(lblText->geometry(), QRect(10, 10, 430, labelHeight));
+    QVERIFY(lblText->wordWrap());
     // The label is tall enough for the wrapped text.
-    QVERIFY(notice.lblText->heightForWidth(430) <= labelHeight);
+    QVERIFY(lblText->heightForWidth(430) <= labelHeight);
     // Centred on the screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(qAbs(notice.geometry().center().x() - screen.center().x()) <= 1);
@@ -350,7 +353,8 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
     // reaches the logic.
     QTest::addColumn<TAskDialog>("ask");
     // The window: its object name, caption, a label it shows, the edit the
-    // user types into ("" for none), what is typed, the button pressed.
+    // user types into ("" for none), what is typed, the object name and text
+    // of the button pressed.
     QTest::addColumn<QStringList>("window");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("handedBack");
@@ -365,7 +369,8 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
     };
     QTest::newRow("sign-in") << login << QStringList{"frmLoginDialog", "Korvane Login: Field Interview",
                                                      "&User Name:",    "edtUserName",
-                                                     "mharlan",        "Cancel"}
+                                                     "mharlan",        "btnCancel",
+                                                     "Cancel"}
                              << false << "MHARLAN";
 
     const TAskDialog changePassword = [](QString& back) {
@@ -375,20 +380,25 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
         back = QStringLiteral("shown");
         return UserPrompts().ShowChangePasswordDialog(request);
     };
-    QTest::newRow("change password")
-        << changePassword
-        << QStringList{"frmChangePasswordDlg", "Change Password", "&New Password", "", "", "Cancel"} << false
-        << "shown";
+    QTest::newRow("change password") << changePassword << QStringList{"frmChangePasswordDlg",
+                                                                      "Change Password",
+                                                                      "&New Password",
+                                                                      "",
+                                                                      "",
+                                                                      "btnCancel",
+                                                                      "Cancel"}
+                                     << false << "shown";
 
     const TAskDialog moduleUser = [](QString& back) {
         return UserPrompts().ShowVerifyModuleUserDialog(back);
     };
     QTest::newRow("mobile user check")
-        << moduleUser << QStringList{"frmReadUtcIni", "Login", "Username:", "edtUsername", "jdoe", "&OK"}
-        << true << "JDOE";
+        << moduleUser
+        << QStringList{"frmReadUtcIni", "Login", "Username:", "edtUsername", "jdoe", "btnOK", "&OK"} << true
+        << "JDOE";
     QTest::newRow("mobile user check, no name")
-        << moduleUser << QStringList{"frmReadUtcIni", "Login", "Username:", "edtUsername", "", "&OK"} << false
-        << "";
+        << moduleUser << QStringList{"frmReadUtcIni", "Login", "Username:", "edtUsername", "", "btnOK", "&OK"}
+        << false << "";
 
     const TAskDialog mobileConfig = [](QString& back) {
         QList<TMobileConfigField> fields{{QStringLiteral("CALLNO"), 5, QStringLiteral("CALL NUM"), QString()},
@@ -399,15 +409,15 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow_data() {
     };
     QTest::newRow("mobile configuration")
         << mobileConfig
-        << QStringList{"rvdConfig", "Mobile FI Configuration", "CALL NUM", "CALLNO", "a12", "OK"} << true
-        << "A12|NORTH";
+        << QStringList{"rvdConfig", "Mobile FI Configuration", "CALL NUM", "CALLNO", "a12", "btnOK", "OK"}
+        << true << "A12|NORTH";
 }
 
 void TestUserPrompts::everyDialogOfTheLogicIsAWindow() {
     QFETCH(TAskDialog, ask);
     QFETCH(QStringList, window);
     const QString windowName = window[0], caption = window[1], label = window[2], editName = window[3],
-                  typed = window[4], okButton = window[5];
+                  typed = window[4], okButton = window[5], okText = window[6];
     QFETCH(bool, result);
     QFETCH(QString, handedBack);
 
@@ -425,11 +435,9 @@ void TestUserPrompts::everyDialogOfTheLogicIsAWindow() {
             QVERIFY2(edit, qPrintable(editName));
             QTest::keyClicks(edit, typed);
         }
-        QAbstractButton* confirm = nullptr;
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-            if (b->text() == okButton && b->isVisible())
-                confirm = b;
-        QVERIFY2(confirm, qPrintable(okButton));
+        auto* confirm = NamedChild<QAbstractButton>(w, qPrintable(okButton));
+        QCOMPARE(confirm->text(), okText);
+        QVERIFY(confirm->isVisible());
         confirm->click();
     });
     QString back;

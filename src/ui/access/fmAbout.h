@@ -73,6 +73,11 @@ public:
     void ShowFileVersionsPage();
     bool FileVersionsPageShown() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
     QStackedWidget* pcAbout = nullptr;
     QWidget* tsAbout = nullptr;
     QWidget* tsFileVersions = nullptr;
@@ -91,11 +96,6 @@ public:
     QTableView* lvFileVersions = nullptr;
     QPushButton* btnOk2 = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
     void Sort();
 
     QString FFilename;

@@ -36,6 +36,12 @@ public:
     // True when the password was changed.
     bool Execute();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
     QWidget* pnlMessage = nullptr;
     QLabel* lblMessage = nullptr;
     QWidget* pnlUserName = nullptr;
@@ -49,12 +55,6 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
     void AlignLabelColumns();
     void btnOKClick();
     void FocusFirstPassword();

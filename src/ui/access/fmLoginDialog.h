@@ -36,6 +36,16 @@ public:
     // emptied afterwards.  True when Login was chosen.
     bool Execute(QString& userName, bool& requestChangePassword, QString& password);
 
+    // True only when Login was chosen.
+    bool xbModalResult = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
     QFrame* pnlLogin = nullptr;
     QWidget* pnlNameAndPassword = nullptr;
     QLabel* lblUserName = nullptr;
@@ -49,16 +59,6 @@ public:
     QPushButton* btnLogin = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    // True only when Login was chosen.
-    bool xbModalResult = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
     void btnLoginClick();
     void btnCancelClick();
     void EnableMainWindow();

@@ -66,24 +66,9 @@ public:
     explicit TfraFISearch(TFIContext& ctx, QWidget* parent = nullptr);
     ~TfraFISearch() override;
 
-    // --- pages and controls ---
-    QWidget* tsFI = nullptr;
-    QWidget* tsDate = nullptr;
-    QWidget* tsOfficer = nullptr;
+    // The Location page and its street box; the main window's tests reach
+    // them directly.
     QWidget* tsLocation = nullptr;
-    QLabel* lblFINumber = nullptr;
-    TVhSearchEdit* edtFINumber = nullptr;
-    QLabel* lblFIReason = nullptr;
-    QComboBox* wwcbFIReason = nullptr;
-    QLabel* lblDate = nullptr;
-    TVhDateEdit* dtpDateFrom = nullptr;
-    QLabel* lblDateTo = nullptr;
-    TVhDateEdit* dtpDateTo = nullptr;
-    QLabel* lblReportingName = nullptr;
-    QComboBox* wdlcReportingName = nullptr;
-    QLabel* lblStreetNumber = nullptr;
-    TVhSearchEdit* edtStreetNumber = nullptr;
-    QLabel* lblStreet = nullptr;
     TVhSearchEdit* edtStreet = nullptr;
 
     // Searches for one FI number; true when the list is not empty.
@@ -101,6 +86,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* tsFI = nullptr;
+    QWidget* tsDate = nullptr;
+    QWidget* tsOfficer = nullptr;
+    QLabel* lblFINumber = nullptr;
+    TVhSearchEdit* edtFINumber = nullptr;
+    QLabel* lblFIReason = nullptr;
+    QComboBox* wwcbFIReason = nullptr;
+    QLabel* lblDate = nullptr;
+    TVhDateEdit* dtpDateFrom = nullptr;
+    QLabel* lblDateTo = nullptr;
+    TVhDateEdit* dtpDateTo = nullptr;
+    QLabel* lblReportingName = nullptr;
+    QComboBox* wdlcReportingName = nullptr;
+    QLabel* lblStreetNumber = nullptr;
+    TVhSearchEdit* edtStreetNumber = nullptr;
+    QLabel* lblStreet = nullptr;
+
     void CreatePages();
     void edtFINumberEnter();
     void edtFINumberExit();

@@ -56,21 +56,6 @@ public:
     explicit TfraRMSSearch(QWidget* parent = nullptr);
     ~TfraRMSSearch() override;
 
-    // --- controls ---
-    QTabWidget* pcSearch = nullptr;
-    QWidget* tsAdvancedSearch = nullptr;
-    QPlainTextEdit* mmSummary = nullptr;
-    QWidget* Panel2 = nullptr;
-    QLabel* lblCount = nullptr;
-    QLabel* lblResultCount = nullptr;
-    QCheckBox* ckAdvancedSearchEnabled = nullptr;
-    QPushButton* btnApply = nullptr;
-    QPushButton* btnSave = nullptr;
-    QPushButton* btnClearAll = nullptr;
-    QAction* actApply = nullptr;
-    QAction* actSave = nullptr;
-    QAction* actClearAll = nullptr;
-
     // --- properties and events ---
     TFilterList& FilterList() const { return *FFilterList; }
     // The list query (the filter list's DataSet).
@@ -146,6 +131,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QTabWidget* pcSearch = nullptr;
+    QWidget* tsAdvancedSearch = nullptr;
+    QPlainTextEdit* mmSummary = nullptr;
+    QWidget* Panel2 = nullptr;
+    QLabel* lblCount = nullptr;
+    QLabel* lblResultCount = nullptr;
+    QCheckBox* ckAdvancedSearchEnabled = nullptr;
+    QPushButton* btnApply = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnClearAll = nullptr;
+    QAction* actApply = nullptr;
+    QAction* actSave = nullptr;
+    QAction* actClearAll = nullptr;
+
     void actApplyExecute();
     void actSaveExecute();
     void actClearAllExecute();

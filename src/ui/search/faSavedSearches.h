@@ -64,17 +64,6 @@ public:
     explicit TfraSavedSearches(TFIContext& ctx, QWidget* parent = nullptr);
     ~TfraSavedSearches() override;
 
-    // --- controls and components ---
-    QGroupBox* gbSavedSearches = nullptr;
-    QListWidget* lvSavedSearches = nullptr;
-    QMenu* pmSavedSearches = nullptr;
-    QAction* miOpen = nullptr;
-    QAction* miDelete = nullptr;
-    QAction* miRename = nullptr;
-    QAction* miRefresh = nullptr;
-    TVhMSQuery* qrySavedSearches = nullptr;
-    TVhConfigInfo* VhConfigInfo = nullptr;
-
     // --- properties and events ---
     TVhOpenSearchEvent OnOpenSearch;
     QAction* ShowHideSavedSearchesMenuItem() const { return FShowHideSavedSearchesMenuItem; }
@@ -126,6 +115,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QGroupBox* gbSavedSearches = nullptr;
+    QListWidget* lvSavedSearches = nullptr;
+    QMenu* pmSavedSearches = nullptr;
+    QAction* miOpen = nullptr;
+    QAction* miDelete = nullptr;
+    QAction* miRename = nullptr;
+    QAction* miRefresh = nullptr;
+    TVhMSQuery* qrySavedSearches = nullptr;
+    TVhConfigInfo* VhConfigInfo = nullptr;
+
     void AfterLogin(QObject* Sender);
     // Reads the rows into the list; with `select`, selects the entry at
     // selectIndex, or the last one when there is none there.

@@ -45,14 +45,14 @@ public:
     // the right margin equals the left one.
     int ItemDescriptionWidth() const;
 
-    QFrame* shpColorBox = nullptr;
-    QLabel* lblDescription = nullptr;
-
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void FitDescription();
+
+    QFrame* shpColorBox = nullptr;
+    QLabel* lblDescription = nullptr;
 
     QColor FItemColor;
     TFontStyles FItemFontStyle;
@@ -74,14 +74,14 @@ public:
     // window (the screen when there is none); later it shows where it was.
     void setVisible(bool visible) override;
 
-    QWidget* pnlLegend = nullptr;
-    QWidget* pnlButtons = nullptr;
-    QPushButton* btnClose = nullptr;
-
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QWidget* pnlLegend = nullptr;
+    QWidget* pnlButtons = nullptr;
+    QPushButton* btnClose = nullptr;
+
     void SetClientSize(int width, int height);
     void CenterOnMainWindow();
 

@@ -5,6 +5,7 @@
 #include "logic/access/VhFileVersionInfo.h"
 #include "logic/access/utLoadedModules.h"
 #include "support/tsModalDriver.h"
+#include "support/tsNamedChild.h"
 #include "ui/access/fmAbout.h"
 
 #include <QHeaderView>
@@ -20,6 +21,40 @@
 #include <sqlite3.h>
 
 namespace {
+
+// The controls of the About box, found by object name.
+struct TAboutUi {
+    explicit TAboutUi(const QObject* form)
+        : pcAbout(NamedChild<QWidget>(form, "pcAbout")),
+          lblPROGRAM_GROUP(NamedChild<QLabel>(form, "lblPROGRAM_GROUP")),
+          lblMODULE_NAME(NamedChild<QLabel>(form, "lblMODULE_NAME")),
+          lblVERSION_NO(NamedChild<QLabel>(form, "lblVERSION_NO")),
+          pnlParentAppInfo(NamedChild<QWidget>(form, "pnlParentAppInfo")),
+          lblParentAppInfo(NamedChild<QLabel>(form, "lblParentAppInfo")),
+          lblVarnholtIni(NamedChild<QLabel>(form, "lblVarnholtIni")),
+          lblDBAccessTypes(NamedChild<QLabel>(form, "lblDBAccessTypes")),
+          mmLegalNotice(NamedChild<QPlainTextEdit>(form, "mmLegalNotice")),
+          mmWarning(NamedChild<QPlainTextEdit>(form, "mmWarning")),
+          btnFileVersions(NamedChild<QPushButton>(form, "btnFileVersions")),
+          btnOK(NamedChild<QPushButton>(form, "btnOK")),
+          lvFileVersions(NamedChild<QTableView>(form, "lvFileVersions")),
+          btnOk2(NamedChild<QPushButton>(form, "btnOk2")) {}
+
+    QWidget* pcAbout;
+    QLabel* lblPROGRAM_GROUP;
+    QLabel* lblMODULE_NAME;
+    QLabel* lblVERSION_NO;
+    QWidget* pnlParentAppInfo;
+    QLabel* lblParentAppInfo;
+    QLabel* lblVarnholtIni;
+    QLabel* lblDBAccessTypes;
+    QPlainTextEdit* mmLegalNotice;
+    QPlainTextEdit* mmWarning;
+    QPushButton* btnFileVersions;
+    QPushButton* btnOK;
+    QTableView* lvFileVersions;
+    QPushButton* btnOk2;
+};
 
 QString WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -60,7 +95,7 @@ bool SortedByColumn(const QList<QStringList>& rows, int column, bool descending)
 }
 
 void ClickTitle(TfrmAbout& about, int column) {
-    QHeaderView* header = about.lvFileVersions->horizontalHeader();
+    QHeaderView* header = TAboutUi(&about).lvFileVersions->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                     header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -226,62 +261,66 @@ void TestAbout::loadedModulesOfThisProcess() {
 
 void TestAbout::aboutPage() {
     TfrmAbout about;
+    const TAboutUi ui(&about);
     about.SetConfigurationFile(QStringLiteral("/srv/ws/Varnholt.Cfg/Varnholt.ini"));
     about.show();
     QCOMPARE(about.windowTitle(), QStringLiteral("About " FI_FILE_DESCRIPTION));
-    QCOMPARE(about.lblPROGRAM_GROUP->text(), QStringLiteral(FI_PRODUCT_NAME));
-    QCOMPARE(about.lblMODULE_NAME->text(), QStringLiteral(FI_FILE_DESCRIPTION));
-    QCOMPARE(about.lblVERSION_NO->text(), ProgramFileName() + QStringLiteral(" " FI_FILE_VERSION));
-    QCOMPARE(about.lblVarnholtIni->text(), QStringLiteral("/srv/ws/Varnholt.Cfg/Varnholt.ini"));
-    QCOMPARE(about.lblDBAccessTypes->text(), TVhFileVersionInfo(QCoreApplication::applicationFilePath())
-                                                 .Value(QStringLiteral("DataAccessMethod")));
+    QCOMPARE(ui.lblPROGRAM_GROUP->text(), QStringLiteral(FI_PRODUCT_NAME));
+    QCOMPARE(ui.lblMODULE_NAME->text(), QStringLiteral(FI_FILE_DESCRIPTION));
+    QCOMPARE(ui.lblVERSION_NO->text(), ProgramFileName() + QStringLiteral(" " FI_FILE_VERSION));
+    QCOMPARE(ui.lblVarnholtIni->text(), QStringLiteral("/srv/ws/Varnholt.Cfg/Varnholt.ini"));
+    QCOMPARE(ui.lblDBAccessTypes->text(), TVhFileVersionInfo(QCoreApplication::applicationFilePath())
+                                              .Value(QStringLiteral("DataAccessMethod")));
     // The box describes the running program: no parent application.
-    QVERIFY(about.pnlParentAppInfo->isHidden());
+    QVERIFY(ui.pnlParentAppInfo->isHidden());
     // The legal texts: the notice trimmed, the warning on one line.
-    const QString notice = about.mmLegalNotice->toPlainText();
+    const QString notice = ui.mmLegalNotice->toPlainText();
     QVERIFY(!notice.isEmpty());
     QCOMPARE(notice, notice.trimmed());
-    const QString warning = about.mmWarning->toPlainText();
+    const QString warning = ui.mmWarning->toPlainText();
     QVERIFY(!warning.isEmpty());
     QVERIFY(!warning.contains(QLatin1Char('\n')));
     QVERIFY(!warning.contains(QLatin1Char('\r')));
     QCOMPARE(warning, warning.trimmed());
-    QVERIFY(about.mmLegalNotice->isReadOnly());
-    QVERIFY(about.mmWarning->isReadOnly());
+    QVERIFY(ui.mmLegalNotice->isReadOnly());
+    QVERIFY(ui.mmWarning->isReadOnly());
     QVERIFY(!about.windowIcon().isNull());
 
     // The application info's names win over the version values.
     VhApplicationInfo().SetLongGroupName(QStringLiteral("Group From Info"));
     VhApplicationInfo().SetLongName(QStringLiteral("Name From Info"));
     TfrmAbout named;
+    const TAboutUi namedUi(&named);
     named.show();
     VhApplicationInfo().SetLongGroupName(QString());
     VhApplicationInfo().SetLongName(QString());
     QCOMPARE(named.windowTitle(), QStringLiteral("About Name From Info"));
-    QCOMPARE(named.lblPROGRAM_GROUP->text(), QStringLiteral("Group From Info"));
-    QCOMPARE(named.lblMODULE_NAME->text(), QStringLiteral("Name From Info"));
+    QCOMPARE(namedUi.lblPROGRAM_GROUP->text(), QStringLiteral("Group From Info"));
+    QCOMPARE(namedUi.lblMODULE_NAME->text(), QStringLiteral("Name From Info"));
 }
 
 void TestAbout::aboutPageForAnotherFile() {
     QTemporaryDir dir;
     const QString other = WriteFile(dir.filePath(QStringLiteral("other.so")), "no values");
     TfrmAbout about;
+    const TAboutUi ui(&about);
     about.SetFilename(other);
     about.show();
     QCOMPARE(about.windowTitle(), QStringLiteral("About Value Not Available"));
-    QCOMPARE(about.lblVERSION_NO->text(), QStringLiteral("other.so Value Not Available"));
+    QCOMPARE(ui.lblVERSION_NO->text(), QStringLiteral("other.so Value Not Available"));
     // Without the custom key the access type is the suite's default.
-    QCOMPARE(about.lblDBAccessTypes->text(), QStringLiteral("SQL Server"));
+    QCOMPARE(ui.lblDBAccessTypes->text(), QStringLiteral("SQL Server"));
     // Describing another file, the box names the running program as parent.
-    QVERIFY(!about.pnlParentAppInfo->isHidden());
-    QCOMPARE(about.lblParentAppInfo->text(), ProgramFileName() + QStringLiteral(" " FI_FILE_VERSION));
+    QVERIFY(!ui.pnlParentAppInfo->isHidden());
+    QCOMPARE(ui.lblParentAppInfo->text(), ProgramFileName() + QStringLiteral(" " FI_FILE_VERSION));
 
     // A file named like the program (letter case aside) is not a parent.
     const QString sameName = WriteFile(dir.filePath(ProgramFileName().toUpper()), "x");
     TfrmAbout same;
+    const TAboutUi sameUi(&same);
     same.SetFilename(sameName);
     same.show();
-    QVERIFY(same.pnlParentAppInfo->isHidden());
+    QVERIFY(sameUi.pnlParentAppInfo->isHidden());
 }
 
 void TestAbout::filenameIsStoredAsFullPath() {
@@ -298,24 +337,24 @@ void TestAbout::filenameIsStoredAsFullPath() {
 
 void TestAbout::fileVersionsPageAndSorting() {
     TfrmAbout about;
+    const TAboutUi ui(&about);
     about.show();
     QVERIFY(!about.FileVersionsPageShown());
     QCOMPARE(about.SortColumn(), 0);
     QVERIFY(!about.SortDescending());
-    QTest::mouseClick(about.btnFileVersions, Qt::LeftButton);
+    QTest::mouseClick(ui.btnFileVersions, Qt::LeftButton);
     QVERIFY(about.FileVersionsPageShown());
 
     QList<QStringList> rows = about.FileVersionRows();
     QVERIFY(rows.size() > 5);
-    QCOMPARE(about.lvFileVersions->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
-    QCOMPARE(about.lvFileVersions->model()->headerData(1, Qt::Horizontal).toString(),
-             QStringLiteral("Version"));
-    QCOMPARE(about.lvFileVersions->model()->headerData(2, Qt::Horizontal).toString(),
+    QCOMPARE(ui.lvFileVersions->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(ui.lvFileVersions->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Version"));
+    QCOMPARE(ui.lvFileVersions->model()->headerData(2, Qt::Horizontal).toString(),
              QStringLiteral("Full Path"));
     QVERIFY(Column(rows, 0).contains(ProgramFileName()));
     QVERIFY(SortedByColumn(rows, 0, false));
-    QCOMPARE(about.lvFileVersions->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(about.lvFileVersions->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(ui.lvFileVersions->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(ui.lvFileVersions->editTriggers(), QAbstractItemView::NoEditTriggers);
     // Nothing secret in the list: file names, versions and paths only.
     for (const QStringList& row : rows)
         for (const QString& cell : row)
@@ -331,8 +370,8 @@ void TestAbout::fileVersionsPageAndSorting() {
     QCOMPARE(about.SortColumn(), 1);
     QVERIFY(!about.SortDescending());
     QVERIFY(SortedByColumn(about.FileVersionRows(), 1, false));
-    QCOMPARE(about.lvFileVersions->horizontalHeader()->sortIndicatorSection(), 1);
-    QCOMPARE(about.lvFileVersions->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(ui.lvFileVersions->horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(ui.lvFileVersions->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     // Version again: descending; Full Path: ascending.
     ClickTitle(about, TfrmAbout::colVersion);
     QVERIFY(about.SortDescending());
@@ -374,18 +413,19 @@ void TestAbout::equalKeysKeepTheirOrder() {
 
 void TestAbout::pagesAndButtons() {
     TfrmAbout about;
+    const TAboutUi ui(&about);
     about.show();
-    QCOMPARE(about.btnFileVersions->text(), QStringLiteral("File &Versions"));
-    QCOMPARE(about.btnOK->text(), QStringLiteral("OK"));
-    QCOMPARE(about.btnOk2->text(), QStringLiteral("OK"));
-    QVERIFY(about.btnOK->isDefault());
+    QCOMPARE(ui.btnFileVersions->text(), QStringLiteral("File &Versions"));
+    QCOMPARE(ui.btnOK->text(), QStringLiteral("OK"));
+    QCOMPARE(ui.btnOk2->text(), QStringLiteral("OK"));
+    QVERIFY(ui.btnOK->isDefault());
     // No tabs: the pages are switched by the buttons only.
-    QVERIFY(qobject_cast<QStackedWidget*>(about.pcAbout));
+    QVERIFY(qobject_cast<QStackedWidget*>(ui.pcAbout));
 
     about.btnFileVersionsClick();
     QVERIFY(about.FileVersionsPageShown());
-    QVERIFY(about.btnOk2->isDefault());
-    QTest::mouseClick(about.btnOk2, Qt::LeftButton);
+    QVERIFY(ui.btnOk2->isDefault());
+    QTest::mouseClick(ui.btnOk2, Qt::LeftButton);
     QVERIFY(!about.FileVersionsPageShown());
     QVERIFY(about.isVisible());
 
@@ -407,10 +447,11 @@ void TestAbout::showAboutBoxIsModalAndShowsTheConfigurationFile() {
     driver.Then([&](QWidget* dialog) {
         auto* about = qobject_cast<TfrmAbout*>(dialog);
         QVERIFY(about);
+        const TAboutUi ui(about);
         title = about->windowTitle();
-        config = about->lblVarnholtIni->text();
+        config = ui.lblVarnholtIni->text();
         modal = about->isModal();
-        about->btnOK->click();
+        ui.btnOK->click();
     });
     ShowAboutBox(QStringLiteral("/etc/Varnholt.Cfg/Varnholt.ini"));
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));

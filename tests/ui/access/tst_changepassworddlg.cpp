@@ -4,6 +4,7 @@
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
 #include "support/tsModalDriver.h"
+#include "support/tsNamedChild.h"
 #include "ui/access/fmChangePasswordDlg.h"
 
 #include <QApplication>
@@ -52,6 +53,30 @@ struct TFakeAccess {
     }
 };
 
+// The controls of the change-password dialog, found by object name.
+struct TChangePasswordUi {
+    explicit TChangePasswordUi(const QObject* form)
+        : pnlMessage(NamedChild<QWidget>(form, "pnlMessage")),
+          lblMessage(NamedChild<QLabel>(form, "lblMessage")),
+          edtUserName(NamedChild<QLineEdit>(form, "edtUserName")),
+          pnlOldPassword(NamedChild<QWidget>(form, "pnlOldPassword")),
+          edtOldPassword(NamedChild<QLineEdit>(form, "edtOldPassword")),
+          edtNewPassword(NamedChild<QLineEdit>(form, "edtNewPassword")),
+          edtConfirmNewPassword(NamedChild<QLineEdit>(form, "edtConfirmNewPassword")),
+          btnOK(NamedChild<QPushButton>(form, "btnOK")),
+          btnCancel(NamedChild<QPushButton>(form, "btnCancel")) {}
+
+    QWidget* pnlMessage;
+    QLabel* lblMessage;
+    QLineEdit* edtUserName;
+    QWidget* pnlOldPassword;
+    QLineEdit* edtOldPassword;
+    QLineEdit* edtNewPassword;
+    QLineEdit* edtConfirmNewPassword;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+};
+
 } // namespace
 
 class TestChangePasswordDlg : public QObject {
@@ -76,27 +101,27 @@ private slots:
 void TestChangePasswordDlg::designAndControls() {
     TFakeAccess access;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Change Password"));
     QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("lblUserName"))->text(), QStringLiteral("User Name"));
-    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("lblOldPassword"))->text(),
-             QStringLiteral("&Old Password"));
+    QCOMPARE(NamedChild<QLabel>(&dlg, "lblOldPassword")->text(), QStringLiteral("&Old Password"));
     QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("lblNewPassword"))->text(),
              QStringLiteral("&New Password"));
     QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("lblConfirmNewPassword"))->text(),
              QStringLiteral("&Confirm New Password"));
-    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("lblOldPassword"))->buddy(), dlg.edtOldPassword);
-    QCOMPARE(dlg.btnOK->text(), QStringLiteral("OK"));
-    QCOMPARE(dlg.btnCancel->text(), QStringLiteral("Cancel"));
-    QVERIFY(dlg.lblMessage->wordWrap());
+    QCOMPARE(NamedChild<QLabel>(&dlg, "lblOldPassword")->buddy(), ui.edtOldPassword);
+    QCOMPARE(ui.btnOK->text(), QStringLiteral("OK"));
+    QCOMPARE(ui.btnCancel->text(), QStringLiteral("Cancel"));
+    QVERIFY(ui.lblMessage->wordWrap());
     // Defaults at creation.
     QVERIFY(dlg.UserName().isEmpty());
     QVERIFY(dlg.RequireOldPassword());
     QVERIFY(dlg.PasswordMessage().isEmpty());
     // Read-only user name, not a tab stop.
-    QVERIFY(dlg.edtUserName->isReadOnly());
-    QVERIFY(!(dlg.edtUserName->focusPolicy() & Qt::TabFocus));
+    QVERIFY(ui.edtUserName->isReadOnly());
+    QVERIFY(!(ui.edtUserName->focusPolicy() & Qt::TabFocus));
     // The three password edits mask and upper-case what is typed.
-    for (QLineEdit* e : {dlg.edtOldPassword, dlg.edtNewPassword, dlg.edtConfirmNewPassword}) {
+    for (QLineEdit* e : {ui.edtOldPassword, ui.edtNewPassword, ui.edtConfirmNewPassword}) {
         QCOMPARE(e->echoMode(), QLineEdit::Password);
         QTest::keyClicks(e, QStringLiteral("abc1"));
         QCOMPARE(e->text(), QStringLiteral("ABC1"));
@@ -107,9 +132,10 @@ void TestChangePasswordDlg::designAndControls() {
 void TestChangePasswordDlg::userName() {
     TFakeAccess access;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     dlg.SetUserName(QStringLiteral("jsmith"));
     QCOMPARE(dlg.UserName(), QStringLiteral("JSMITH"));
-    QCOMPARE(dlg.edtUserName->text(), QStringLiteral("JSMITH"));
+    QCOMPARE(ui.edtUserName->text(), QStringLiteral("JSMITH"));
 
     try {
         dlg.SetUserName(QStringLiteral("nobody"));
@@ -131,28 +157,30 @@ void TestChangePasswordDlg::userName() {
 void TestChangePasswordDlg::messagePanel() {
     TFakeAccess access;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     dlg.show();
-    QVERIFY(!dlg.pnlMessage->isVisible());
+    QVERIFY(!ui.pnlMessage->isVisible());
     const int without = dlg.height();
     dlg.SetPasswordMessage(QStringLiteral("Your password has expired and must be changed."));
-    QVERIFY(dlg.pnlMessage->isVisible());
-    QCOMPARE(dlg.lblMessage->text(), QStringLiteral("Your password has expired and must be changed."));
+    QVERIFY(ui.pnlMessage->isVisible());
+    QCOMPARE(ui.lblMessage->text(), QStringLiteral("Your password has expired and must be changed."));
     QCOMPARE(dlg.PasswordMessage(), QStringLiteral("Your password has expired and must be changed."));
     QVERIFY(dlg.height() > without);
     dlg.SetPasswordMessage(QString());
-    QVERIFY(!dlg.pnlMessage->isVisible());
+    QVERIFY(!ui.pnlMessage->isVisible());
 }
 
 void TestChangePasswordDlg::oldPasswordPanel() {
     TFakeAccess access;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     dlg.show();
-    QVERIFY(dlg.pnlOldPassword->isVisible());
+    QVERIFY(ui.pnlOldPassword->isVisible());
     dlg.SetRequireOldPassword(false);
-    QVERIFY(!dlg.pnlOldPassword->isVisible());
+    QVERIFY(!ui.pnlOldPassword->isVisible());
     QVERIFY(!dlg.RequireOldPassword());
     dlg.SetRequireOldPassword(true);
-    QVERIFY(dlg.pnlOldPassword->isVisible());
+    QVERIFY(ui.pnlOldPassword->isVisible());
 }
 
 void TestChangePasswordDlg::showEmptiesThePasswordsAndFocuses_data() {
@@ -165,24 +193,24 @@ void TestChangePasswordDlg::showEmptiesThePasswordsAndFocuses() {
     QFETCH(bool, requireOld);
     TFakeAccess access;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     dlg.SetRequireOldPassword(requireOld);
     dlg.SetUserName(QStringLiteral("JSMITH"));
-    dlg.edtOldPassword->setText(QStringLiteral("LEFTOVER"));
-    dlg.edtNewPassword->setText(QStringLiteral("LEFTOVER"));
-    dlg.edtConfirmNewPassword->setText(QStringLiteral("LEFTOVER"));
+    ui.edtOldPassword->setText(QStringLiteral("LEFTOVER"));
+    ui.edtNewPassword->setText(QStringLiteral("LEFTOVER"));
+    ui.edtConfirmNewPassword->setText(QStringLiteral("LEFTOVER"));
     QWidget* focus = nullptr;
     QStringList texts;
     TModalDriver driver;
     driver.Then([&](QWidget*) {
         focus = dlg.focusWidget();
-        texts << dlg.edtOldPassword->text() << dlg.edtNewPassword->text()
-              << dlg.edtConfirmNewPassword->text();
-        dlg.btnCancel->click();
+        texts << ui.edtOldPassword->text() << ui.edtNewPassword->text() << ui.edtConfirmNewPassword->text();
+        ui.btnCancel->click();
     });
     QVERIFY(!dlg.Execute());
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
     QCOMPARE(texts, (QStringList{QString(), QString(), QString()}));
-    QCOMPARE(focus, requireOld ? dlg.edtOldPassword : dlg.edtNewPassword);
+    QCOMPARE(focus, requireOld ? ui.edtOldPassword : ui.edtNewPassword);
 }
 
 void TestChangePasswordDlg::okButton_data() {
@@ -298,6 +326,7 @@ void TestChangePasswordDlg::okButton() {
     access.updateMessage = updateMessage;
     access.checkThrows = checkThrows;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     dlg.SetRequireOldPassword(requireOld);
     dlg.SetUserName(QStringLiteral("jsmith"));
     access.calls.clear();
@@ -308,17 +337,16 @@ void TestChangePasswordDlg::okButton() {
     TModalDriver driver;
     driver.Then([&](QWidget*) {
         if (requireOld)
-            QTest::keyClicks(dlg.edtOldPassword, oldPassword);
-        QTest::keyClicks(dlg.edtNewPassword, newPassword);
-        QTest::keyClicks(dlg.edtConfirmNewPassword, confirm);
-        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+            QTest::keyClicks(ui.edtOldPassword, oldPassword);
+        QTest::keyClicks(ui.edtNewPassword, newPassword);
+        QTest::keyClicks(ui.edtConfirmNewPassword, confirm);
+        QTest::mouseClick(ui.btnOK, Qt::LeftButton);
         openAfterOk = dlg.isVisible();
         if (!openAfterOk)
             return;
-        after << dlg.edtOldPassword->text() << dlg.edtNewPassword->text()
-              << dlg.edtConfirmNewPassword->text();
+        after << ui.edtOldPassword->text() << ui.edtNewPassword->text() << ui.edtConfirmNewPassword->text();
         focus = dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString();
-        dlg.btnCancel->click();
+        ui.btnCancel->click();
     });
     const bool changed = dlg.Execute();
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -343,21 +371,22 @@ void TestChangePasswordDlg::enterKeyMovesThroughTheFields() {
     TScriptedPrompts prompts;
     TFakeAccess access;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     dlg.SetUserName(QStringLiteral("JSMITH"));
     QStringList focusSteps;
     bool openBeforeLastEnter = false;
     TModalDriver driver;
     driver.Then([&](QWidget*) {
         focusSteps << dlg.focusWidget()->objectName();
-        QTest::keyClicks(dlg.edtOldPassword, QStringLiteral("oldpass"));
-        QTest::keyClick(dlg.edtOldPassword, Qt::Key_Return);
+        QTest::keyClicks(ui.edtOldPassword, QStringLiteral("oldpass"));
+        QTest::keyClick(ui.edtOldPassword, Qt::Key_Return);
         focusSteps << dlg.focusWidget()->objectName();
-        QTest::keyClicks(dlg.edtNewPassword, QStringLiteral("brandnew"));
-        QTest::keyClick(dlg.edtNewPassword, Qt::Key_Enter);
+        QTest::keyClicks(ui.edtNewPassword, QStringLiteral("brandnew"));
+        QTest::keyClick(ui.edtNewPassword, Qt::Key_Enter);
         focusSteps << dlg.focusWidget()->objectName();
-        QTest::keyClicks(dlg.edtConfirmNewPassword, QStringLiteral("brandnew"));
+        QTest::keyClicks(ui.edtConfirmNewPassword, QStringLiteral("brandnew"));
         openBeforeLastEnter = dlg.isVisible();
-        QTest::keyClick(dlg.edtConfirmNewPassword, Qt::Key_Return);
+        QTest::keyClick(ui.edtConfirmNewPassword, Qt::Key_Return);
     });
     QVERIFY(dlg.Execute());
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -380,17 +409,18 @@ void TestChangePasswordDlg::cancelChangesNothing() {
     TScriptedPrompts prompts;
     TFakeAccess access;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     dlg.SetUserName(QStringLiteral("JSMITH"));
     access.calls.clear();
     TModalDriver driver;
     driver.Then([&](QWidget*) {
-        QTest::keyClicks(dlg.edtOldPassword, QStringLiteral("oldpass"));
-        QTest::keyClicks(dlg.edtNewPassword, QStringLiteral("newpass1"));
-        QTest::keyClicks(dlg.edtConfirmNewPassword, QStringLiteral("newpass1"));
+        QTest::keyClicks(ui.edtOldPassword, QStringLiteral("oldpass"));
+        QTest::keyClicks(ui.edtNewPassword, QStringLiteral("newpass1"));
+        QTest::keyClicks(ui.edtConfirmNewPassword, QStringLiteral("newpass1"));
         if (how == QLatin1String("button"))
-            dlg.btnCancel->click();
+            ui.btnCancel->click();
         else if (how == QLatin1String("escape"))
-            QTest::keyClick(dlg.edtConfirmNewPassword, Qt::Key_Escape);
+            QTest::keyClick(ui.edtConfirmNewPassword, Qt::Key_Escape);
         else
             dlg.close();
     });
@@ -405,17 +435,18 @@ void TestChangePasswordDlg::passwordsAreNotKept() {
     TScriptedPrompts prompts;
     TFakeAccess access;
     TfrmChangePasswordDlg dlg(access.Checks());
+    const TChangePasswordUi ui(&dlg);
     dlg.SetUserName(QStringLiteral("JSMITH"));
     TModalDriver driver;
     driver.Then([&](QWidget*) {
-        QTest::keyClicks(dlg.edtOldPassword, QStringLiteral("oldpass"));
-        QTest::keyClicks(dlg.edtNewPassword, QStringLiteral("newpass1"));
-        QTest::keyClicks(dlg.edtConfirmNewPassword, QStringLiteral("newpass1"));
-        dlg.btnOK->click();
+        QTest::keyClicks(ui.edtOldPassword, QStringLiteral("oldpass"));
+        QTest::keyClicks(ui.edtNewPassword, QStringLiteral("newpass1"));
+        QTest::keyClicks(ui.edtConfirmNewPassword, QStringLiteral("newpass1"));
+        ui.btnOK->click();
     });
     QVERIFY(dlg.Execute());
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
-    for (QLineEdit* e : {dlg.edtOldPassword, dlg.edtNewPassword, dlg.edtConfirmNewPassword}) {
+    for (QLineEdit* e : {ui.edtOldPassword, ui.edtNewPassword, ui.edtConfirmNewPassword}) {
         QVERIFY(e->text().isEmpty());
         e->undo();
         QVERIFY(e->text().isEmpty());
@@ -444,17 +475,18 @@ void TestChangePasswordDlg::throughThePromptInterface() {
         .Then([&](QWidget* w) {
             auto* dlg = qobject_cast<TfrmChangePasswordDlg*>(w);
             QVERIFY(dlg);
-            shownUser = dlg->edtUserName->text();
-            shownMessage = dlg->lblMessage->isVisible() ? dlg->lblMessage->text() : QString();
-            oldPanelHidden = !dlg->pnlOldPassword->isVisible();
-            QTest::keyClicks(dlg->edtNewPassword, QStringLiteral("first"));
-            QTest::keyClicks(dlg->edtConfirmNewPassword, QStringLiteral("second"));
-            QTest::keyClick(dlg->edtConfirmNewPassword, Qt::Key_Return); // the warning box is handled below
-            afterWarning << dlg->edtNewPassword->text() << dlg->edtConfirmNewPassword->text()
+            const TChangePasswordUi ui(dlg);
+            shownUser = ui.edtUserName->text();
+            shownMessage = ui.lblMessage->isVisible() ? ui.lblMessage->text() : QString();
+            oldPanelHidden = !ui.pnlOldPassword->isVisible();
+            QTest::keyClicks(ui.edtNewPassword, QStringLiteral("first"));
+            QTest::keyClicks(ui.edtConfirmNewPassword, QStringLiteral("second"));
+            QTest::keyClick(ui.edtConfirmNewPassword, Qt::Key_Return); // the warning box is handled below
+            afterWarning << ui.edtNewPassword->text() << ui.edtConfirmNewPassword->text()
                          << (dlg->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
-            QTest::keyClicks(dlg->edtNewPassword, QStringLiteral("second1"));
-            QTest::keyClicks(dlg->edtConfirmNewPassword, QStringLiteral("second1"));
-            QTest::keyClick(dlg->edtConfirmNewPassword, Qt::Key_Return);
+            QTest::keyClicks(ui.edtNewPassword, QStringLiteral("second1"));
+            QTest::keyClicks(ui.edtConfirmNewPassword, QStringLiteral("second1"));
+            QTest::keyClick(ui.edtConfirmNewPassword, Qt::Key_Return);
         })
         .Then([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);

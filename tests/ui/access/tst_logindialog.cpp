@@ -3,6 +3,7 @@
 // what it hands back (and does not keep).
 #include "app/uiFIUserPrompts.h"
 #include "support/tsModalDriver.h"
+#include "support/tsNamedChild.h"
 #include "ui/access/fmLoginDialog.h"
 
 #include <QApplication>
@@ -21,6 +22,34 @@ struct TLoginOutcome {
     QString userName;
     QString password;
     bool request = false;
+};
+
+// The controls of the login dialog, found by object name.
+struct TLoginUi {
+    explicit TLoginUi(const QObject* form)
+        : pnlLogin(NamedChild<QFrame>(form, "pnlLogin")),
+          pnlNameAndPassword(NamedChild<QWidget>(form, "pnlNameAndPassword")),
+          lblUserName(NamedChild<QLabel>(form, "lblUserName")),
+          edtUserName(NamedChild<QLineEdit>(form, "edtUserName")),
+          lblPassword(NamedChild<QLabel>(form, "lblPassword")),
+          edtPassword(NamedChild<QLineEdit>(form, "edtPassword")),
+          imgLogo(NamedChild<QLabel>(form, "imgLogo")),
+          pnlRequestChangePassword(NamedChild<QWidget>(form, "pnlRequestChangePassword")),
+          ckRequestChangePassword(NamedChild<QCheckBox>(form, "ckRequestChangePassword")),
+          btnLogin(NamedChild<QPushButton>(form, "btnLogin")),
+          btnCancel(NamedChild<QPushButton>(form, "btnCancel")) {}
+
+    QFrame* pnlLogin;
+    QWidget* pnlNameAndPassword;
+    QLabel* lblUserName;
+    QLineEdit* edtUserName;
+    QLabel* lblPassword;
+    QLineEdit* edtPassword;
+    QLabel* imgLogo;
+    QWidget* pnlRequestChangePassword;
+    QCheckBox* ckRequestChangePassword;
+    QPushButton* btnLogin;
+    QPushButton* btnCancel;
 };
 
 } // namespace
@@ -66,17 +95,18 @@ TLoginOutcome TestLoginDialog::Run(const QString& caption, bool allowChange,
 
 void TestLoginDialog::designAndControls() {
     TfrmLoginDialog dlg;
+    const TLoginUi ui(&dlg);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Korvane Login"));
-    QCOMPARE(dlg.lblUserName->text(), QStringLiteral("&User Name:"));
-    QCOMPARE(dlg.lblUserName->buddy(), dlg.edtUserName);
-    QCOMPARE(dlg.lblPassword->text(), QStringLiteral("&Password:"));
-    QCOMPARE(dlg.lblPassword->buddy(), dlg.edtPassword);
-    QCOMPARE(dlg.ckRequestChangePassword->text(), QStringLiteral("&Change password after login"));
-    QCOMPARE(dlg.btnLogin->text(), QStringLiteral("&Login"));
-    QCOMPARE(dlg.btnCancel->text(), QStringLiteral("Cancel"));
-    QVERIFY(!dlg.imgLogo->pixmap().isNull());
-    QCOMPARE(dlg.imgLogo->palette().color(QPalette::Window), QColor(Qt::black));
-    QVERIFY(dlg.imgLogo->frameShape() != QFrame::NoFrame);
+    QCOMPARE(ui.lblUserName->text(), QStringLiteral("&User Name:"));
+    QCOMPARE(ui.lblUserName->buddy(), ui.edtUserName);
+    QCOMPARE(ui.lblPassword->text(), QStringLiteral("&Password:"));
+    QCOMPARE(ui.lblPassword->buddy(), ui.edtPassword);
+    QCOMPARE(ui.ckRequestChangePassword->text(), QStringLiteral("&Change password after login"));
+    QCOMPARE(ui.btnLogin->text(), QStringLiteral("&Login"));
+    QCOMPARE(ui.btnCancel->text(), QStringLiteral("Cancel"));
+    QVERIFY(!ui.imgLogo->pixmap().isNull());
+    QCOMPARE(ui.imgLogo->palette().color(QPalette::Window), QColor(Qt::black));
+    QVERIFY(ui.imgLogo->frameShape() != QFrame::NoFrame);
     // Single border without border icons.
     QVERIFY(dlg.windowFlags().testFlag(Qt::CustomizeWindowHint));
     QVERIFY(dlg.windowFlags().testFlag(Qt::WindowTitleHint));
@@ -85,7 +115,7 @@ void TestLoginDialog::designAndControls() {
     QVERIFY(!dlg.windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
     // Created without the change-password option.
     QVERIFY(!dlg.AllowChangePassword());
-    QVERIFY(dlg.pnlRequestChangePassword->isHidden());
+    QVERIFY(ui.pnlRequestChangePassword->isHidden());
     QVERIFY(!dlg.xbModalResult);
 }
 
@@ -101,15 +131,16 @@ void TestLoginDialog::typedTextIsUpperCaseAndPasswordMasked() {
         [&](QWidget* w) {
             auto* dlg = qobject_cast<TfrmLoginDialog*>(w);
             QVERIFY(dlg);
+            const TLoginUi ui(dlg);
             title = dlg->windowTitle();
-            QCOMPARE(dlg->focusWidget(), dlg->edtUserName);
-            QTest::keyClicks(dlg->edtUserName, QStringLiteral("jSmith 1"));
-            QTest::keyClicks(dlg->edtPassword, QStringLiteral("s3cret Pw"));
-            shownUser = dlg->edtUserName->displayText();
-            shownPassword = dlg->edtPassword->displayText();
-            userEcho = dlg->edtUserName->echoMode();
-            passwordEcho = dlg->edtPassword->echoMode();
-            dlg->btnLogin->click();
+            QCOMPARE(dlg->focusWidget(), ui.edtUserName);
+            QTest::keyClicks(ui.edtUserName, QStringLiteral("jSmith 1"));
+            QTest::keyClicks(ui.edtPassword, QStringLiteral("s3cret Pw"));
+            shownUser = ui.edtUserName->displayText();
+            shownPassword = ui.edtPassword->displayText();
+            userEcho = ui.edtUserName->echoMode();
+            passwordEcho = ui.edtPassword->echoMode();
+            ui.btnLogin->click();
         },
         driver);
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -154,6 +185,7 @@ void TestLoginDialog::keys() {
         [&](QWidget* w) {
             auto* dlg = qobject_cast<TfrmLoginDialog*>(w);
             QVERIFY(dlg);
+            const TLoginUi ui(dlg);
             for (const QChar step : script) {
                 QWidget* focus = dlg->focusWidget();
                 QVERIFY(focus);
@@ -166,8 +198,8 @@ void TestLoginDialog::keys() {
                     break;
                 case 'E':
                     QTest::keyClick(focus, Qt::Key_Return);
-                    if (focus == dlg->edtUserName) {
-                        focusMovedToPassword = dlg->focusWidget() == dlg->edtPassword;
+                    if (focus == ui.edtUserName) {
+                        focusMovedToPassword = dlg->focusWidget() == ui.edtPassword;
                         stillOpenAfterUserEnter = dlg->isVisible();
                     }
                     break;
@@ -178,13 +210,13 @@ void TestLoginDialog::keys() {
                     QTest::keyClick(focus, Qt::Key_Escape);
                     break;
                 case 'K':
-                    dlg->ckRequestChangePassword->setChecked(true);
+                    ui.ckRequestChangePassword->setChecked(true);
                     break;
                 case 'C':
-                    dlg->btnCancel->click();
+                    ui.btnCancel->click();
                     break;
                 case 'L':
-                    dlg->btnLogin->click();
+                    ui.btnLogin->click();
                     break;
                 case 'Q':
                     dlg->close();
@@ -206,21 +238,21 @@ void TestLoginDialog::keys() {
 
 void TestLoginDialog::allowChangePassword() {
     TfrmLoginDialog dlg;
+    const TLoginUi ui(&dlg);
     dlg.SetAllowChangePassword(true);
     dlg.show();
-    QVERIFY(dlg.pnlRequestChangePassword->isVisible());
+    QVERIFY(ui.pnlRequestChangePassword->isVisible());
     const int tall = dlg.height();
-    const int panel = dlg.pnlRequestChangePassword->height();
+    const int panel = ui.pnlRequestChangePassword->height();
     QVERIFY(panel > 0);
-    QCOMPARE(dlg.pnlLogin->height(),
-             dlg.pnlNameAndPassword->height() + panel + 2 * dlg.pnlLogin->frameWidth());
-    dlg.ckRequestChangePassword->setChecked(true);
+    QCOMPARE(ui.pnlLogin->height(), ui.pnlNameAndPassword->height() + panel + 2 * ui.pnlLogin->frameWidth());
+    ui.ckRequestChangePassword->setChecked(true);
     QVERIFY(dlg.RequestChangePassword());
 
     dlg.SetAllowChangePassword(false);
-    QVERIFY(!dlg.pnlRequestChangePassword->isVisible());
+    QVERIFY(!ui.pnlRequestChangePassword->isVisible());
     QCOMPARE(dlg.height(), tall - panel);
-    QCOMPARE(dlg.pnlLogin->height(), dlg.pnlNameAndPassword->height() + 2 * dlg.pnlLogin->frameWidth());
+    QCOMPARE(ui.pnlLogin->height(), ui.pnlNameAndPassword->height() + 2 * ui.pnlLogin->frameWidth());
     QVERIFY(!dlg.RequestChangePassword());
 
     // Through the routine: no option, nothing requested.
@@ -230,9 +262,10 @@ void TestLoginDialog::allowChangePassword() {
         QStringLiteral("FI"), false,
         [&](QWidget* w) {
             auto* d = static_cast<TfrmLoginDialog*>(w);
-            panelHidden = !d->pnlRequestChangePassword->isVisible();
-            QTest::keyClicks(d->edtUserName, QStringLiteral("a"));
-            QTest::keyClick(d->edtPassword, Qt::Key_Return);
+            const TLoginUi ui(d);
+            panelHidden = !ui.pnlRequestChangePassword->isVisible();
+            QTest::keyClicks(ui.edtUserName, QStringLiteral("a"));
+            QTest::keyClick(ui.edtPassword, Qt::Key_Return);
         },
         driver);
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -251,7 +284,7 @@ void TestLoginDialog::mainWindowIsDisabledWhileOpen() {
         QStringLiteral("FI"), false,
         [&](QWidget* w) {
             enabledDuring = main.isEnabled();
-            static_cast<TfrmLoginDialog*>(w)->btnCancel->click();
+            TLoginUi(w).btnCancel->click();
         },
         driver);
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -263,7 +296,7 @@ void TestLoginDialog::mainWindowIsDisabledWhileOpen() {
         QStringLiteral("FI"), false,
         [&](QWidget* w) {
             enabledDuring = main.isEnabled();
-            static_cast<TfrmLoginDialog*>(w)->btnLogin->click();
+            TLoginUi(w).btnLogin->click();
         },
         driver);
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -273,11 +306,12 @@ void TestLoginDialog::mainWindowIsDisabledWhileOpen() {
 
 void TestLoginDialog::passwordIsNotKeptByTheDialog() {
     TfrmLoginDialog dlg;
+    const TLoginUi ui(&dlg);
     TModalDriver driver;
     driver.Then([&](QWidget*) {
-        QTest::keyClicks(dlg.edtUserName, QStringLiteral("admin"));
-        QTest::keyClicks(dlg.edtPassword, QStringLiteral("topsecret"));
-        QTest::keyClick(dlg.edtPassword, Qt::Key_Return);
+        QTest::keyClicks(ui.edtUserName, QStringLiteral("admin"));
+        QTest::keyClicks(ui.edtPassword, QStringLiteral("topsecret"));
+        QTest::keyClick(ui.edtPassword, Qt::Key_Return);
     });
     QString user;
     QString password;
@@ -285,10 +319,10 @@ void TestLoginDialog::passwordIsNotKeptByTheDialog() {
     QVERIFY(dlg.Execute(user, request, password));
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
     QCOMPARE(password, QStringLiteral("TOPSECRET"));
-    QVERIFY(dlg.edtPassword->text().isEmpty());
-    QVERIFY(!dlg.edtPassword->isUndoAvailable());
-    dlg.edtPassword->undo();
-    QVERIFY(dlg.edtPassword->text().isEmpty());
+    QVERIFY(ui.edtPassword->text().isEmpty());
+    QVERIFY(!ui.edtPassword->isUndoAvailable());
+    ui.edtPassword->undo();
+    QVERIFY(ui.edtPassword->text().isEmpty());
 }
 
 void TestLoginDialog::throughThePromptInterface_data() {
@@ -310,13 +344,14 @@ void TestLoginDialog::throughThePromptInterface() {
     driver.Then([&](QWidget* w) {
         auto* dlg = qobject_cast<TfrmLoginDialog*>(w);
         QVERIFY(dlg);
+        const TLoginUi ui(dlg);
         title = dlg->windowTitle();
-        panelShown = dlg->pnlRequestChangePassword->isVisible();
-        QTest::keyClicks(dlg->edtUserName, QStringLiteral("officer"));
-        QTest::keyClick(dlg->edtUserName, Qt::Key_Return);
-        QTest::keyClicks(dlg->edtPassword, QStringLiteral("hunter22"));
-        dlg->ckRequestChangePassword->setChecked(true);
-        QTest::keyClick(dlg->edtPassword, login ? Qt::Key_Return : Qt::Key_Escape);
+        panelShown = ui.pnlRequestChangePassword->isVisible();
+        QTest::keyClicks(ui.edtUserName, QStringLiteral("officer"));
+        QTest::keyClick(ui.edtUserName, Qt::Key_Return);
+        QTest::keyClicks(ui.edtPassword, QStringLiteral("hunter22"));
+        ui.ckRequestChangePassword->setChecked(true);
+        QTest::keyClick(ui.edtPassword, login ? Qt::Key_Return : Qt::Key_Escape);
     });
     const bool ok = UserPrompts().ShowLoginDialog(request, answer);
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -337,10 +372,11 @@ void TestLoginDialog::shownBeforeTheMainWindowItHasItsOwnTaskbarButton() {
         QStringLiteral("FI"), false,
         [&](QWidget* w) {
             auto* dlg = static_cast<TfrmLoginDialog*>(w);
+            const TLoginUi ui(dlg);
             own = dlg->HasOwnTaskbarButton();
             type = dlg->windowType();
             transient = dlg->windowHandle()->transientParent() != nullptr;
-            dlg->btnCancel->click();
+            ui.btnCancel->click();
         },
         driver);
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));

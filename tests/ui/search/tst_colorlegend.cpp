@@ -2,6 +2,7 @@
 // style), its size as lines are added, and how it shows, closes and places
 // itself.
 
+#include "support/tsNamedChild.h"
 #include "ui/search/fmColorLegend.h"
 
 #include <QApplication>
@@ -12,10 +13,30 @@
 
 namespace {
 
+// The controls of the legend window, found by object name.
+struct TLegendUi {
+    explicit TLegendUi(const QObject* form)
+        : pnlLegend(NamedChild<QWidget>(form, "pnlLegend")),
+          pnlButtons(NamedChild<QWidget>(form, "pnlButtons")),
+          btnClose(NamedChild<QPushButton>(form, "btnClose")) {}
+
+    QWidget* pnlLegend;
+    QWidget* pnlButtons;
+    QPushButton* btnClose;
+};
+
+// The coloured square and the description of one line of the legend.
+QFrame* ColorBox(const TVhLegendPanel* panel) {
+    return NamedChild<QFrame>(panel, "shpColorBox");
+}
+QLabel* Description(const TVhLegendPanel* panel) {
+    return NamedChild<QLabel>(panel, "lblDescription");
+}
+
 // The colour drawn in the middle of a line's square.
 QColor SquareColor(TVhLegendPanel* panel) {
     const QImage image = panel->grab().toImage();
-    const QRect box = panel->shpColorBox->geometry();
+    const QRect box = ColorBox(panel)->geometry();
     return image.pixelColor(box.center());
 }
 
@@ -37,6 +58,7 @@ private slots:
 
 void TestColorLegend::emptyWindow() {
     TfrmColorLegend legend;
+    const TLegendUi ui(&legend);
     QCOMPARE(legend.windowTitle(), QStringLiteral("Legend"));
     QCOMPARE(legend.size(), QSize(242, 296));
     QVERIFY(legend.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -44,16 +66,17 @@ void TestColorLegend::emptyWindow() {
     // A dialog border: the user cannot resize it.
     QCOMPARE(legend.minimumSize(), legend.maximumSize());
     QCOMPARE(legend.ItemCount(), 0);
-    QCOMPARE(legend.pnlButtons->height(), 41);
-    QCOMPARE(legend.btnClose->text(), QStringLiteral("&OK"));
-    QVERIFY(legend.btnClose->isDefault());
-    QVERIFY(legend.pnlLegend->autoFillBackground());
-    QCOMPARE(legend.pnlLegend->backgroundRole(), QPalette::Base);
+    QCOMPARE(ui.pnlButtons->height(), 41);
+    QCOMPARE(ui.btnClose->text(), QStringLiteral("&OK"));
+    QVERIFY(ui.btnClose->isDefault());
+    QVERIFY(ui.pnlLegend->autoFillBackground());
+    QCOMPARE(ui.pnlLegend->backgroundRole(), QPalette::Base);
 }
 
 // The legend of the FI list: three lines, top down in the order added.
 void TestColorLegend::mainWindowLegend() {
     TfrmColorLegend legend;
+    const TLegendUi ui(&legend);
     const QList<QPair<QString, QColor>> items{{QStringLiteral("Field Interview"), QColor(0, 255, 0)},
                                               {QStringLiteral("Search Warrant"), QColor(255, 0, 255)},
                                               {QStringLiteral("Intelligence"), QColor(255, 255, 0)}};
@@ -61,23 +84,23 @@ void TestColorLegend::mainWindowLegend() {
     for (const auto& item : items)
         panels << legend.AddItem(item.first, item.second, {});
     QCOMPARE(legend.ItemCount(), 3);
-    QCOMPARE(legend.height() - legend.pnlButtons->height(), 32 * 3 + 8);
+    QCOMPARE(legend.height() - ui.pnlButtons->height(), 32 * 3 + 8);
     QCOMPARE(legend.width(), 242); // every description fits the designed width
 
     legend.show();
     QVERIFY(QTest::qWaitForWindowExposed(&legend));
-    QCOMPARE(legend.pnlLegend->geometry(), QRect(0, 0, legend.width(), legend.height() - 41));
-    QCOMPARE(legend.pnlButtons->geometry(), QRect(0, legend.height() - 41, legend.width(), 41));
+    QCOMPARE(ui.pnlLegend->geometry(), QRect(0, 0, legend.width(), legend.height() - 41));
+    QCOMPARE(ui.pnlButtons->geometry(), QRect(0, legend.height() - 41, legend.width(), 41));
     for (int i = 0; i < panels.size(); ++i) {
         TVhLegendPanel* p = panels[i];
-        QCOMPARE(p->parentWidget(), legend.pnlLegend);
-        QCOMPARE(p->geometry(), QRect(0, 32 * i, legend.pnlLegend->width(), 32));
-        QCOMPARE(p->lblDescription->text(), items[i].first);
+        QCOMPARE(p->parentWidget(), ui.pnlLegend);
+        QCOMPARE(p->geometry(), QRect(0, 32 * i, ui.pnlLegend->width(), 32));
+        QCOMPARE(Description(p)->text(), items[i].first);
         QCOMPARE(SquareColor(p), items[i].second);
-        QVERIFY(!p->lblDescription->font().bold());
+        QVERIFY(!Description(p)->font().bold());
     }
     // The button sits at the right of its panel.
-    const QRect button = legend.btnClose->geometry();
+    const QRect button = ui.btnClose->geometry();
     QVERIFY(button.right() > legend.width() - 20);
     QVERIFY(button.top() >= 0 && button.bottom() < 41);
 }
@@ -108,14 +131,14 @@ void TestColorLegend::line() {
     QCOMPARE(panel->ItemColor(), color);
     QCOMPARE(panel->ItemFontStyle(), styles);
 
-    QCOMPARE(panel->shpColorBox->geometry(), QRect(16, 8, 16, 16));
-    QCOMPARE(panel->shpColorBox->isHidden(), !color.isValid());
+    QCOMPARE(ColorBox(panel)->geometry(), QRect(16, 8, 16, 16));
+    QCOMPARE(ColorBox(panel)->isHidden(), !color.isValid());
     if (color.isValid())
         QCOMPARE(SquareColor(panel), color);
     else // no square: the panel's own background shows there
         QCOMPARE(SquareColor(panel), panel->palette().color(QPalette::Window));
 
-    QLabel* label = panel->lblDescription;
+    QLabel* label = Description(panel);
     QCOMPARE(label->pos(), QPoint(39, 9));
     QCOMPARE(label->text(), description);
     QCOMPARE(label->textFormat(), Qt::PlainText); // an ampersand is not a shortcut
@@ -141,21 +164,21 @@ void TestColorLegend::propertiesWriteThrough() {
     const int narrow = panel.ItemDescriptionWidth();
 
     panel.SetItemDescription(QStringLiteral("A much longer description than before"));
-    QCOMPARE(panel.lblDescription->text(), QStringLiteral("A much longer description than before"));
+    QCOMPARE(Description(&panel)->text(), QStringLiteral("A much longer description than before"));
     QVERIFY(panel.ItemDescriptionWidth() > narrow);
 
     panel.SetItemColor(QColor());
-    QVERIFY(panel.shpColorBox->isHidden());
+    QVERIFY(ColorBox(&panel)->isHidden());
     panel.SetItemColor(QColor(255, 0, 255));
-    QVERIFY(!panel.shpColorBox->isHidden());
+    QVERIFY(!ColorBox(&panel)->isHidden());
     QCOMPARE(SquareColor(&panel), QColor(255, 0, 255));
 
     const int regular = panel.ItemDescriptionWidth();
     panel.SetItemFontStyle(fsBold);
-    QVERIFY(panel.lblDescription->font().bold());
+    QVERIFY(Description(&panel)->font().bold());
     QVERIFY(panel.ItemDescriptionWidth() > regular); // bold text is wider and the label follows
     panel.SetItemFontStyle({});
-    QVERIFY(!panel.lblDescription->font().bold());
+    QVERIFY(!Description(&panel)->font().bold());
     QCOMPARE(panel.ItemDescriptionWidth(), regular);
 }
 
@@ -177,7 +200,7 @@ void TestColorLegend::widensForLongDescriptions() {
     legend.show();
     QVERIFY(QTest::qWaitForWindowExposed(&legend));
     // The whole description is inside the window with the same margin on the right.
-    QCOMPARE(wide->mapTo(&legend, wide->lblDescription->geometry().topRight()).x() + 1 + 39, legend.width());
+    QCOMPARE(wide->mapTo(&legend, Description(wide)->geometry().topRight()).x() + 1 + 39, legend.width());
 }
 
 // A larger window font makes the descriptions wider; the lines measure
@@ -190,9 +213,9 @@ void TestColorLegend::followsFontChanges() {
     QFont big = legend.font();
     big.setPointSizeF(big.pointSizeF() * 2);
     legend.setFont(big);
-    QVERIFY(p->lblDescription->font().italic());
+    QVERIFY(Description(p)->font().italic());
     QVERIFY(p->ItemDescriptionWidth() > before);
-    QCOMPARE(p->lblDescription->size(), p->lblDescription->sizeHint());
+    QCOMPARE(Description(p)->size(), Description(p)->sizeHint());
     QVERIFY(legend.width() >= p->ItemDescriptionWidth());
 }
 
@@ -201,12 +224,13 @@ void TestColorLegend::followsFontChanges() {
 void TestColorLegend::closeAndShowAgain() {
     QPointer<TfrmColorLegend> legend = new TfrmColorLegend();
     legend->AddItem(QStringLiteral("Field Interview"), QColor(0, 255, 0));
+    const TLegendUi ui(legend);
     legend->show();
     QVERIFY(QTest::qWaitForWindowExposed(legend));
     QVERIFY(!legend->isModal());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 
-    legend->btnClose->click();
+    ui.btnClose->click();
     QVERIFY(legend);
     QVERIFY(!legend->isVisible());
 
@@ -220,7 +244,7 @@ void TestColorLegend::closeAndShowAgain() {
 
     legend->show();
     QVERIFY(QTest::qWaitForWindowExposed(legend));
-    QTest::keyClick(legend->btnClose, Qt::Key_Return); // the default button
+    QTest::keyClick(ui.btnClose, Qt::Key_Return); // the default button
     QVERIFY(!legend->isVisible());
     QCOMPARE(legend->ItemCount(), 1);
     delete legend;

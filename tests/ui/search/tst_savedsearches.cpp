@@ -14,6 +14,7 @@
 #include "logic/context/utFIContext.h"
 #include "logic/fi/dmFI.h"
 #include "logic/search/utSavedSearches.h"
+#include "support/tsNamedChild.h"
 #include "support/tsWorkspace.h"
 #include "tsSearchFixture.h"
 #include "ui/search/faSavedSearches.h"
@@ -40,6 +41,26 @@ struct TStoredSearch {
 const QChar STX(0x0002);
 const QChar ETX(0x0003);
 const QChar US(0x001F);
+
+// The controls of the saved-searches panel, found by object name.
+struct TSavedSearchesUi {
+    TSavedSearchesUi() = default;
+    explicit TSavedSearchesUi(const QObject* form)
+        : gbSavedSearches(NamedChild<QGroupBox>(form, "gbSavedSearches")),
+          lvSavedSearches(NamedChild<QListWidget>(form, "lvSavedSearches")),
+          pmSavedSearches(NamedChild<QMenu>(form, "pmSavedSearches")),
+          miOpen(NamedChild<QAction>(form, "miOpen")), miDelete(NamedChild<QAction>(form, "miDelete")),
+          miRename(NamedChild<QAction>(form, "miRename")), miRefresh(NamedChild<QAction>(form, "miRefresh")) {
+    }
+
+    QGroupBox* gbSavedSearches = nullptr;
+    QListWidget* lvSavedSearches = nullptr;
+    QMenu* pmSavedSearches = nullptr;
+    QAction* miOpen = nullptr;
+    QAction* miDelete = nullptr;
+    QAction* miRename = nullptr;
+    QAction* miRefresh = nullptr;
+};
 
 } // namespace
 
@@ -75,6 +96,7 @@ private:
     std::unique_ptr<TFIContext> ctx;
     std::unique_ptr<TFrameHost> host;
     TfraSavedSearches* panel = nullptr;
+    TSavedSearchesUi ui; // the controls of panel
     QString harlanPerNo;
     QString okaforPerNo;
     int programCount = 0;
@@ -89,7 +111,7 @@ private:
     // The in-place editor of a name, while one is open (it has the focus).
     QLineEdit* NameEditor() const {
         auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return edit && panel->lvSavedSearches->isAncestorOf(edit) ? edit : nullptr;
+        return edit && ui.lvSavedSearches->isAncestorOf(edit) ? edit : nullptr;
     }
     QString State(const QString& value) const {
         return QStringLiteral("00") + STX + "FINO" + US + "Enabled=1" + US + "FieldString=" + value + US +
@@ -122,6 +144,7 @@ void TestSavedSearches::init() {
     ctx->dtmAccess->SetUserName(QStringLiteral("MHARLAN"), true);
     host = std::make_unique<TFrameHost>(300, 400);
     panel = new TfraSavedSearches(*ctx, &host->Window());
+    ui = TSavedSearchesUi(panel);
     host->Add(panel);
     // Each test works on a program name of its own.
     panel->SetProgramName(QStringLiteral("TSTPROGRAM%1").arg(++programCount));
@@ -131,6 +154,7 @@ void TestSavedSearches::init() {
 void TestSavedSearches::cleanup() {
     host.reset();
     panel = nullptr;
+    ui = TSavedSearchesUi();
     QCOMPARE(prompts->Unanswered(), 0);
 }
 
@@ -157,9 +181,9 @@ void TestSavedSearches::InsertRow(const QString& name, const QString& perNo, con
 }
 
 void TestSavedSearches::TypeNewName(QListWidgetItem* item, const QString& name) {
-    QListWidget* list = panel->lvSavedSearches;
+    QListWidget* list = ui.lvSavedSearches;
     list->setCurrentItem(item);
-    panel->miRename->trigger();
+    ui.miRename->trigger();
     QLineEdit* editor = NameEditor();
     QVERIFY(editor);
     editor->selectAll();
@@ -171,13 +195,13 @@ void TestSavedSearches::TypeNewName(QListWidgetItem* item, const QString& name) 
 // ---------------------------------------------------------------------------
 
 void TestSavedSearches::panelLooks() {
-    QCOMPARE(panel->gbSavedSearches->title(), QStringLiteral("Saved Searches"));
+    QCOMPARE(ui.gbSavedSearches->title(), QStringLiteral("Saved Searches"));
     QStringList captions;
-    for (QAction* a : panel->pmSavedSearches->actions())
+    for (QAction* a : ui.pmSavedSearches->actions())
         captions << a->text();
     QCOMPARE(captions, (QStringList{"Open", "Delete", "Rename...", "Refresh"}));
-    QCOMPARE(panel->pmSavedSearches->defaultAction(), panel->miOpen);
-    QVERIFY(panel->lvSavedSearches->isSortingEnabled());
+    QCOMPARE(ui.pmSavedSearches->defaultAction(), ui.miOpen);
+    QVERIFY(ui.lvSavedSearches->isSortingEnabled());
     // The office list lives beside the users, for the signed-in user.
     QCOMPARE(panel->Connection(), ctx->dtmAccess->dbEmpMast);
     QCOMPARE(panel->PerNo(), harlanPerNo);
@@ -187,7 +211,7 @@ void TestSavedSearches::panelLooks() {
 void TestSavedSearches::saveNamesTheSearchAndStoresIt() {
     const QString summary = QStringLiteral("FI SEARCH\r\n===================\r\nFI Number      : ABC");
     panel->SaveSearch(State("ABC"), summary);
-    QListWidget* list = panel->lvSavedSearches;
+    QListWidget* list = ui.lvSavedSearches;
     QCOMPARE(list->count(), 1);
     QListWidgetItem* item = list->item(0);
     QCOMPARE(item->text(), QStringLiteral("Search 1"));
@@ -279,7 +303,7 @@ void TestSavedSearches::renameInPlace() {
         if (s.Name == stored)
             QCOMPARE(s.State, State("Search 1"));
     // The entry stays selected and in view after the list re-sorted.
-    QTRY_VERIFY(panel->lvSavedSearches->currentItem() == item);
+    QTRY_VERIFY(ui.lvSavedSearches->currentItem() == item);
 }
 
 void TestSavedSearches::renameOfARowDeletedElsewhere() {
@@ -287,7 +311,7 @@ void TestSavedSearches::renameOfARowDeletedElsewhere() {
     panel->LoadSearchList();
     empMast->Exec(QStringLiteral("DELETE FROM SavedSearches WHERE ProgramName = :P"),
                   {{QStringLiteral("P"), panel->ProgramName()}});
-    TypeNewName(panel->lvSavedSearches->item(0), QStringLiteral("Burglaries"));
+    TypeNewName(ui.lvSavedSearches->item(0), QStringLiteral("Burglaries"));
     QVERIFY(prompts->Records().isEmpty());
     QVERIFY(StoredRows().isEmpty());
 }
@@ -296,14 +320,14 @@ void TestSavedSearches::deleteRemovesRowAndEntry() {
     for (const char* name : {"Alpha", "Bravo", "Charlie"})
         InsertRow(QString::fromLatin1(name), harlanPerNo);
     panel->LoadSearchList();
-    panel->lvSavedSearches->setCurrentItem(panel->FindEntry(QStringLiteral("Bravo")));
-    panel->miDelete->trigger();
+    ui.lvSavedSearches->setCurrentItem(panel->FindEntry(QStringLiteral("Bravo")));
+    ui.miDelete->trigger();
     QVERIFY(prompts->Records().isEmpty()); // no confirmation
     QCOMPARE(panel->SearchNames(), (QStringList{"Alpha", "Charlie"}));
     QCOMPARE(StoredRows().size(), 2);
     QCOMPARE(StoredRows().at(1).Name, QStringLiteral("Charlie"));
     // Nothing selected: nothing deleted.
-    panel->lvSavedSearches->setCurrentItem(nullptr);
+    ui.lvSavedSearches->setCurrentItem(nullptr);
     panel->DeleteSelected();
     QCOMPARE(StoredRows().size(), 2);
 }
@@ -312,7 +336,7 @@ void TestSavedSearches::deleteOfARowDeletedElsewhere() {
     for (const char* name : {"Alpha", "Bravo", "Charlie"})
         InsertRow(QString::fromLatin1(name), harlanPerNo);
     panel->LoadSearchList();
-    panel->lvSavedSearches->setCurrentItem(panel->FindEntry(QStringLiteral("Bravo")));
+    ui.lvSavedSearches->setCurrentItem(panel->FindEntry(QStringLiteral("Bravo")));
     empMast->Exec(QStringLiteral("DELETE FROM SavedSearches WHERE ProgramName = :P AND SearchName = 'Bravo'"),
                   {{QStringLiteral("P"), panel->ProgramName()}});
     panel->DeleteSelected();
@@ -328,10 +352,10 @@ void TestSavedSearches::openHandsTheSearchStringOver() {
     panel->LoadSearchList();
     QStringList opened;
     panel->OnOpenSearch = [&](const QString& state) { opened << state; };
-    QListWidget* list = panel->lvSavedSearches;
+    QListWidget* list = ui.lvSavedSearches;
     // Menu, double click, Enter.
     list->setCurrentItem(panel->FindEntry(QStringLiteral("Alpha")));
-    panel->miOpen->trigger();
+    ui.miOpen->trigger();
     const QRect bravo = list->visualItemRect(panel->FindEntry(QStringLiteral("Bravo")));
     // A double click as the window system delivers it: press and release,
     // then the double click (QTest's double click alone lacks the first press).
@@ -351,20 +375,20 @@ void TestSavedSearches::refreshKeepsThePosition() {
     for (const char* name : {"Alpha", "Bravo", "Charlie"})
         InsertRow(QString::fromLatin1(name), harlanPerNo);
     panel->LoadSearchList();
-    panel->lvSavedSearches->setCurrentRow(1);
+    ui.lvSavedSearches->setCurrentRow(1);
     InsertRow(QStringLiteral("Delta"), harlanPerNo);
-    panel->miRefresh->trigger();
+    ui.miRefresh->trigger();
     QCOMPARE(panel->SearchNames(), (QStringList{"Alpha", "Bravo", "Charlie", "Delta"}));
-    QCOMPARE(panel->lvSavedSearches->currentRow(), 1);
+    QCOMPARE(ui.lvSavedSearches->currentRow(), 1);
     // The position no longer exists: the last entry.
-    panel->lvSavedSearches->setCurrentRow(3);
+    ui.lvSavedSearches->setCurrentRow(3);
     empMast->Exec(
         QStringLiteral("DELETE FROM SavedSearches WHERE ProgramName = :P AND SearchName IN ('Charlie', "
                        "'Delta')"),
         {{QStringLiteral("P"), panel->ProgramName()}});
     panel->RefreshSavedList();
     QCOMPARE(panel->SearchNames(), (QStringList{"Alpha", "Bravo"}));
-    QCOMPARE(panel->lvSavedSearches->currentRow(), 1);
+    QCOMPARE(ui.lvSavedSearches->currentRow(), 1);
 }
 
 void TestSavedSearches::listFollowsTheSignedInUser() {
@@ -409,7 +433,7 @@ void TestSavedSearches::programsDoNotSeeEachOther() {
 void TestSavedSearches::hintShowsTheSummaryInAFixedFont() {
     InsertRow(QStringLiteral("Alpha"), harlanPerNo);
     panel->LoadSearchList();
-    QListWidget* list = panel->lvSavedSearches;
+    QListWidget* list = ui.lvSavedSearches;
     const QPoint at = list->visualItemRect(list->item(0)).center();
     QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &help);
@@ -441,7 +465,7 @@ void TestSavedSearches::showAndHideWithTheMenuItem() {
     QCOMPARE(item.text(), QStringLiteral("Show Saved Sea&rches"));
     item.trigger();
     QVERIFY(!panel->isHidden());
-    QVERIFY(!panel->gbSavedSearches->isHidden());
+    QVERIFY(!ui.gbSavedSearches->isHidden());
     QVERIFY(!handle->isHidden());
     QCOMPARE(item.text(), QStringLiteral("Hide Saved Sea&rches"));
     panel->setVisible(false);
@@ -451,7 +475,7 @@ void TestSavedSearches::showAndHideWithTheMenuItem() {
 }
 
 void TestSavedSearches::colours() {
-    QListWidget* list = panel->lvSavedSearches;
+    QListWidget* list = ui.lvSavedSearches;
     QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::black));
     QCOMPARE(list->palette().color(QPalette::Text), QColor(Qt::white));
     panel->SetUseWindowsFontsAndColors(true);
