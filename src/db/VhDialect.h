@@ -108,7 +108,9 @@ public:
     TVhTranslatedSql Translate(const QString& sql, const QString& ownDatabase = QString()) const;
 
     // An SQL string literal: single quotes, a quote inside doubled (the one
-    // quoting function for statement text that must carry a value).
+    // quoting function for statement text that must carry a value).  A
+    // backslash stays as it is: PostgreSQL sessions run with
+    // standard_conforming_strings on.
     virtual QString QuoteLiteral(const QString& value) const;
     // A quoted identifier in the back end's form.
     virtual QString QuoteIdentifier(const QString& name) const = 0;

@@ -2,6 +2,11 @@
 // (PostgresSchemaName); unquoted names fold to lower case; SOUNDEX from the
 // fuzzystrmatch extension; the server functions in schema public
 // (VhDialectPostgresRoutines.cpp).
+//
+// Every session runs with standard_conforming_strings on, set as the session
+// starts (before the driver or the program sends any quoted text): the one
+// quoting function (QuoteLiteral) doubles quotes only, so a backslash must
+// stay an ordinary character, whatever the server's or the role's default.
 
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
@@ -16,6 +21,12 @@ QString PostgresSchemaName(const QString& databaseName) {
 }
 
 namespace {
+
+// The libpq option that sets standard_conforming_strings at the start of the
+// session.  The driver reads the setting once, when it connects, to decide
+// whether it doubles the backslashes of the values it binds; set by a later
+// SET, the driver would go on doubling them.
+const QString kConformingStrings = QStringLiteral("options='-c standard_conforming_strings=on'");
 
 class TVhPostgresDialect final : public TVhDialect {
 public:
@@ -62,7 +73,8 @@ public:
             db.setUserName(cs.FirstValue({"User ID", "UID", "User"}));
             db.setPassword(cs.FirstValue({"Password", "Pwd"}));
         }
-        db.setConnectOptions(QStringLiteral("connect_timeout=15;application_name=FieldInterview"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=15;application_name=FieldInterview;") +
+                             kConformingStrings);
         TVhSessionPlace place;
         place.databaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
         if (place.databaseName.isEmpty())
