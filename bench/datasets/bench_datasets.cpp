@@ -22,6 +22,7 @@
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
 #include "db/VhSchema.h"
+#include "db/VhTransaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,7 +68,7 @@ void Fill(TVhConnection& c, int rows) {
     static const char* reasons[] = {"007", "001", "005", "002", "003", "006", "004", "008"};
     QRandomGenerator rnd(42);
     const QDate base(2015, 1, 1);
-    c.BeginTransaction();
+    TVhTransaction transaction(c);
     // Bound by position; the values are set again for every row.
     QSqlQuery q = c.Prepare(sql, {}, QVariantList(35));
     const TVhDialect& d = c.Dialect();
@@ -120,7 +121,7 @@ void Fill(TVhConnection& c, int rows) {
         if (!q.exec())
             throw EDatabaseError(q.lastError().text());
     }
-    c.Commit();
+    transaction.Commit();
 }
 
 TWalk WalkDataSet(TVhSQLDatabase& db) {
@@ -179,8 +180,9 @@ bool Run(const QString& label, const QString& connStr, int rows, int runs) {
         fill.start();
         Fill(*c, rows);
         std::printf("  filled in %.2f s\n", fill.nsecsElapsed() / 1e9);
-        if (c->Backend() == TVhBackend::PostgreSQL)
-            c->ExecNative(QStringLiteral("ANALYZE fi.fi"));
+        const QString analyze = c->Dialect().AnalyzeTableSql(QStringLiteral("FI"), QStringLiteral("FI"));
+        if (!analyze.isEmpty())
+            c->ExecNative(analyze);
     }
     TVhSQLDatabase db;
     db.SetConnectString(connStr);

@@ -1,14 +1,9 @@
 #include "db/VhBackend.h"
 
 #include "core/utErrors.h"
-#include "db/VhSqliteFunctions.h"
 
 #include <QAtomicInt>
-#include <QDir>
-#include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <sqlite3.h>
 
 // --- connection strings -------------------------------------------------------
 
@@ -70,14 +65,9 @@ TVhBackend BackendFromConnectionString(const QString& connStr) {
     if (provider.isEmpty())
         throw EDatabaseError(QStringLiteral("The connection string names no Provider."));
     const QString p = provider.toUpper();
-    if (p == QLatin1String("SQLITE") || p == QLatin1String("SQLITE3"))
-        return TVhBackend::SQLite;
-    if (p == QLatin1String("POSTGRESQL") || p == QLatin1String("POSTGRES") || p == QLatin1String("PGSQL"))
-        return TVhBackend::PostgreSQL;
-    if (p.startsWith(QLatin1String("SQLOLEDB")) || p.startsWith(QLatin1String("SQLNCLI")) ||
-        p.startsWith(QLatin1String("MSOLEDBSQL")) || p == QLatin1String("SQL SERVER") ||
-        p == QLatin1String("SQLSERVER") || p == QLatin1String("FREETDS"))
-        return TVhBackend::SQLServer;
+    for (const TVhDialect* d : AllDialects())
+        if (d->IsProvider(p))
+            return d->Backend();
     throw EDatabaseError(
         QStringLiteral("Unknown database provider '%1' in the connection string.").arg(provider));
 }
@@ -117,16 +107,6 @@ QAtomicInt g_connectionCounter;
     throw EDatabaseError(msg, e.nativeErrorCode());
 }
 
-QString findDatabaseFile(const QString& folder, const QString& name) {
-    const QString exact = QDir(folder).filePath(name + QStringLiteral(".db"));
-    if (QFileInfo::exists(exact))
-        return exact;
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.db")}, QDir::Files);
-    for (const QString& f : files)
-        if (QFileInfo(f).completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
-            return QDir(folder).filePath(f);
-    return QString();
-}
 } // namespace
 
 std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int lockTimeoutMs, bool create,
@@ -134,6 +114,11 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
                                                    TVhSqliteJournal journal) {
     const TVhBackend backend = BackendFromConnectionString(connStr);
     const TVhConnectionString cs(connStr);
+    TVhOpenOptions options;
+    options.lockTimeoutMs = lockTimeoutMs;
+    options.create = create;
+    options.login = login;
+    options.journal = journal;
     std::unique_ptr<TVhConnection> c(new TVhConnection());
     c->FDialect = &DialectFor(backend);
     c->FConnectionName = QStringLiteral("vh_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1) + 1);
@@ -141,82 +126,12 @@ std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int l
     if (!db.isValid())
         throw EDatabaseError(
             QStringLiteral("The database driver %1 is not installed.").arg(c->FDialect->DriverName()));
-
-    switch (backend) {
-    case TVhBackend::SQLite: {
-        const QString file = cs.FirstValue({"Data Source", "Database"});
-        if (file.isEmpty())
-            throw EDatabaseError(
-                QStringLiteral("The connection string names no database file (Data Source)."));
-        const QFileInfo fi(file);
-        if (!create && !fi.exists())
-            throw EDatabaseError(
-                QStringLiteral("Cannot connect to %1: the database file does not exist.").arg(file));
-        c->FSqliteFolder = fi.absolutePath();
-        c->FDatabaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
-        if (c->FDatabaseName.isEmpty())
-            c->FDatabaseName = fi.completeBaseName().toUpper();
-        db.setDatabaseName(fi.absoluteFilePath());
-        const int busy = lockTimeoutMs < 0 ? std::numeric_limits<int>::max() : lockTimeoutMs;
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busy));
-        if (!db.open())
-            raiseOpenError(fi.absoluteFilePath(), db.lastError());
-        const QVariant h = db.driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-            if (auto* handle = *static_cast<sqlite3* const*>(h.constData()))
-                InstallSqliteFunctions(handle);
-        }
-        if (journal == TVhSqliteJournal::WriteAheadLog)
-            c->ExecNative(QStringLiteral("PRAGMA journal_mode=WAL"));
-        c->ExecNative(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        break;
-    }
-    case TVhBackend::PostgreSQL: {
-        db.setHostName(cs.FirstValue({"Host", "Server", "Data Source"}));
-        const QString port = cs.Value(QStringLiteral("Port"));
-        if (!port.isEmpty())
-            db.setPort(port.toInt());
-        db.setDatabaseName(cs.Value(QStringLiteral("Database")));
-        if (login.IsSet()) {
-            db.setUserName(login.UserName);
-            db.setPassword(login.Password);
-        } else {
-            db.setUserName(cs.FirstValue({"User ID", "UID", "User"}));
-            db.setPassword(cs.FirstValue({"Password", "Pwd"}));
-        }
-        db.setConnectOptions(QStringLiteral("connect_timeout=15;application_name=FieldInterview"));
-        c->FDatabaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
-        if (c->FDatabaseName.isEmpty())
-            c->FDatabaseName = cs.Value(QStringLiteral("Database")).trimmed().toUpper();
-        if (!db.open())
-            raiseOpenError(c->Description(), db.lastError());
-        if (cs.Has(QStringLiteral("Initial Catalog"))) {
-            const QString schema = c->FDialect->QuoteIdentifier(PostgresSchemaName(c->FDatabaseName));
-            c->ExecNative(QStringLiteral("SET search_path TO %1, public").arg(schema));
-        }
-        c->ExecNative(QStringLiteral("SET lock_timeout = %1").arg(lockTimeoutMs < 0 ? 0 : lockTimeoutMs));
-        break;
-    }
-    case TVhBackend::SQLServer: {
-        db.setDatabaseName(BuildOdbcConnectionString(cs));
-        const bool integrated = !cs.Value(QStringLiteral("Integrated Security")).isEmpty() ||
-                                cs.Value(QStringLiteral("Trusted_Connection"))
-                                        .compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
-        if (login.IsSet()) {
-            db.setUserName(login.UserName);
-            db.setPassword(login.Password);
-        } else if (!integrated) {
-            db.setUserName(cs.FirstValue({"User ID", "UID"}));
-            db.setPassword(cs.FirstValue({"Password", "Pwd"}));
-        }
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
-        c->FDatabaseName = cs.FirstValue({"Initial Catalog", "Database"}).trimmed().toUpper();
-        if (!db.open())
-            raiseOpenError(c->Description(), db.lastError());
-        c->ExecNative(QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockTimeoutMs));
-        break;
-    }
-    }
+    const TVhSessionPlace place = c->FDialect->Configure(db, cs, options);
+    c->FDatabaseName = place.databaseName;
+    c->FDataFolder = place.dataFolder;
+    if (!db.open())
+        raiseOpenError(place.openTarget.isEmpty() ? c->Description() : place.openTarget, db.lastError());
+    c->FDialect->StartSession(*c, cs, options);
     return c;
 }
 
@@ -238,22 +153,10 @@ QString TVhConnection::Description() const {
 }
 
 void TVhConnection::EnsureDatabaseAvailable(const QString& databaseName) {
-    if (Backend() != TVhBackend::SQLite)
-        return;
     const QString name = databaseName.trimmed().toUpper();
     if (name.isEmpty() || name == FDatabaseName || FAttached.contains(name))
         return;
-    const QString file = findDatabaseFile(FSqliteFolder, name);
-    if (file.isEmpty())
-        throw EDatabaseError(QStringLiteral("The database %1 is not available (no file %1.db in %2).")
-                                 .arg(name, FSqliteFolder));
-    QSqlQuery q(Database());
-    q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + FDialect->QuoteIdentifier(name));
-    q.addBindValue(file);
-    if (!q.exec())
-        throw EDatabaseError(
-            QStringLiteral("Cannot attach the database %1: %2").arg(name, q.lastError().text()),
-            q.lastError().nativeErrorCode());
+    FDialect->AttachDatabase(*this, name);
     FAttached << name;
 }
 
@@ -328,18 +231,50 @@ void TVhConnection::ExecNative(const QString& sql) {
         throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
 }
 
+QVariant TVhConnection::ExecNativeScalar(const TVhNativeQuery& query) {
+    QSqlQuery q(Database());
+    q.setForwardOnly(true);
+    if (!q.prepare(query.sql))
+        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    for (const QVariant& v : query.values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    return q.next() ? q.value(0) : QVariant();
+}
+
 void TVhConnection::BeginTransaction() {
-    if (!Database().transaction())
-        throw EDatabaseError(
-            QStringLiteral("Cannot start a transaction: %1").arg(Database().lastError().text()));
+    const QString begin = FDialect->BeginWriteSql();
+    if (begin.isEmpty()) {
+        if (!Database().transaction())
+            throw EDatabaseError(
+                QStringLiteral("Cannot start a transaction: %1").arg(Database().lastError().text()));
+        return;
+    }
+    QSqlQuery q(Database());
+    if (!q.exec(begin))
+        throw EDatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(q.lastError().text()),
+                             q.lastError().nativeErrorCode());
 }
 
 void TVhConnection::Commit() {
-    if (!Database().commit())
-        throw EDatabaseError(
-            QStringLiteral("Cannot commit the transaction: %1").arg(Database().lastError().text()));
+    if (FDialect->BeginWriteSql().isEmpty()) {
+        if (!Database().commit())
+            throw EDatabaseError(
+                QStringLiteral("Cannot commit the transaction: %1").arg(Database().lastError().text()));
+        return;
+    }
+    QSqlQuery q(Database());
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw EDatabaseError(QStringLiteral("Cannot commit the transaction: %1").arg(q.lastError().text()),
+                             q.lastError().nativeErrorCode());
 }
 
 void TVhConnection::Rollback() {
-    Database().rollback();
+    if (FDialect->BeginWriteSql().isEmpty()) {
+        Database().rollback();
+        return;
+    }
+    QSqlQuery q(Database());
+    q.exec(QStringLiteral("ROLLBACK")); // nothing was written that could stay
 }

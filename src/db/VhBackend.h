@@ -50,8 +50,6 @@ TVhBackend BackendFromConnectionString(const QString& connStr);
 // The ODBC connection string (FreeTDS) for a SQL Server connection string.
 QString BuildOdbcConnectionString(const TVhConnectionString& cs);
 
-// An open connection to one suite database.  Owns the Qt connection and
-// removes it on destruction.  Not copyable.
 // The journal of a SQLite database file a connection opens.
 enum class TVhSqliteJournal {
     // Made (or kept) a write-ahead log: readers and a writer, also two
@@ -63,6 +61,17 @@ enum class TVhSqliteJournal {
     AsStored,
 };
 
+// How a connection is opened (TVhConnection::Open; the dialect of the back end
+// applies them).
+struct TVhOpenOptions {
+    int lockTimeoutMs = -1;
+    bool create = false;
+    TVhLoginCredentials login;
+    TVhSqliteJournal journal = TVhSqliteJournal::WriteAheadLog;
+};
+
+// An open connection to one suite database.  Owns the Qt connection and
+// removes it on destruction.  Not copyable.
 class TVhConnection {
 public:
     // Opens a connection.  lockTimeoutMs is the server's lock wait for this
@@ -86,6 +95,9 @@ public:
     QString DatabaseName() const { return FDatabaseName; }
     // A short description for messages: back end and database, never secrets.
     QString Description() const;
+    // The folder of the suite's database files where the back end keeps them
+    // in files (SQLite), else empty.
+    QString DataFolder() const { return FDataFolder; }
 
     // Prepares a statement written in the program's form: translates it for
     // the back end (attaching the SQLite files of other suite databases it
@@ -103,21 +115,27 @@ public:
                         const QVariantList& positional = {});
     // Runs a statement in the back end's own SQL, untranslated (DDL, PRAGMA).
     void ExecNative(const QString& sql);
+    // Runs a statement in the back end's own SQL with its values bound by
+    // position and returns the first column of the first row (null when
+    // there is none).  Raises EDatabaseError when it fails.
+    QVariant ExecNativeScalar(const TVhNativeQuery& query);
 
-    // Transactions on this connection.
+    // The write transaction of the back end's dialect on this connection
+    // (SQLite: BEGIN IMMEDIATE).  The program holds one through TVhTransaction
+    // (VhTransaction.h), which rolls back on every exit but a commit.
     void BeginTransaction();
     void Commit();
     void Rollback(); // never raises
 
     // Makes sure another suite database is reachable by three-part names
-    // (SQLite: attaches <folder>/<NAME>.db; no-op elsewhere).
+    // (the dialect attaches it where the back end needs that).
     void EnsureDatabaseAvailable(const QString& databaseName);
 
 private:
     TVhConnection() = default;
     QString FConnectionName;
     QString FDatabaseName;
-    QString FSqliteFolder; // SQLite: folder of the suite's database files
-    QStringList FAttached; // SQLite: attached database names (upper case)
+    QString FDataFolder;   // folder of the suite's database files (SQLite)
+    QStringList FAttached; // other suite databases made reachable (upper case)
     const TVhDialect* FDialect = nullptr;
 };

@@ -34,6 +34,12 @@
 //
 // Errors of the database and of the data set are raised as EDatabaseError
 // whose message starts with the data set's name: "<name>: <message>".
+//
+// The class lives in several units: VhFields.cpp (fields, parameters and
+// their values), VhDataSetColumns.cpp (which fields a result has),
+// VhDataSetBuffer.cpp (the rows, navigation, bookmarks and the client
+// filter), VhDataSetWrite.cpp (the statements of post and delete, built by
+// VhSqlBuilder.h) and VhDataSet.cpp (opening, editing and the events).
 
 #include "core/utErrors.h"
 #include "core/utFilterExpr.h"
@@ -474,6 +480,7 @@ private:
     void ConvertFetched(QVariant& value, TConverter& converter);
     void FetchAll(QSqlQuery& query);
     void ConvertRow(QSqlQuery& query, QVariant* row);
+    void ReadUpdateColumns(TVhConnection& connection);
     void SetupFields(QSqlQuery& query, TVhConnection& connection, const QString& statement);
     void DestroyDynamicFields();
 
@@ -498,6 +505,7 @@ private:
     // writing
     void InternalPost();
     void InternalDelete();
+    QVariant WriteValue(const TVhField& field) const;
     void ReadRecordInto(int slot);
     QString QuotedName(const QString& name) const;
     QString UpdateTableSqlName() const;

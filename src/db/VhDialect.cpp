@@ -1,28 +1,30 @@
 #include "db/VhDialect.h"
 
-#include "db/VhSqlLexer.h"
+#include "db/VhDialectBackends.h"
 
 #include <QSet>
 
 QString BackendName(TVhBackend b) {
-    switch (b) {
+    return DialectFor(b).Name();
+}
+
+const TVhDialect& DialectFor(TVhBackend backend) {
+    switch (backend) {
     case TVhBackend::SQLite:
-        return QStringLiteral("SQLite");
+        return VhSqliteDialect();
     case TVhBackend::PostgreSQL:
-        return QStringLiteral("PostgreSQL");
+        return VhPostgresDialect();
     case TVhBackend::SQLServer:
-        return QStringLiteral("SQL Server");
+        return VhSqlServerDialect();
     }
-    return QString();
+    return VhSqliteDialect();
 }
 
-QString PostgresSchemaName(const QString& databaseName) {
-    return databaseName.trimmed().toLower();
+QList<const TVhDialect*> AllDialects() {
+    return {&VhSqliteDialect(), &VhPostgresDialect(), &VhSqlServerDialect()};
 }
 
-namespace {
-
-bool isSimpleIdentifier(const QString& s) {
+bool VhIsPlainIdentifier(const QString& s) {
     if (s.isEmpty() || !(s[0].isLetter() || s[0] == u'_'))
         return false;
     for (QChar c : s)
@@ -31,308 +33,53 @@ bool isSimpleIdentifier(const QString& s) {
     return true;
 }
 
-const QSet<QString>& tableHints() {
-    static const QSet<QString> hints{
-        QStringLiteral("NOLOCK"),       QStringLiteral("READUNCOMMITTED"), QStringLiteral("READCOMMITTED"),
-        QStringLiteral("ROWLOCK"),      QStringLiteral("UPDLOCK"),         QStringLiteral("HOLDLOCK"),
-        QStringLiteral("TABLOCK"),      QStringLiteral("TABLOCKX"),        QStringLiteral("XLOCK"),
-        QStringLiteral("PAGLOCK"),      QStringLiteral("NOWAIT"),          QStringLiteral("READPAST"),
-        QStringLiteral("SERIALIZABLE"), QStringLiteral("REPEATABLEREAD")};
-    return hints;
-}
+namespace {
 
-TVhSqlToken makeToken(TVhSqlToken::Kind kind, const QString& text) {
-    TVhSqlToken t;
-    t.kind = kind;
-    t.text = text;
-    return t;
+// Words that SQL Server, PostgreSQL or SQLite reserve, or give a meaning of
+// their own, where a column or table name stands.  Quoting one of them that a
+// back end would have accepted bare does no harm (PostgreSQL gets it in lower
+// case, which is the name it would have folded to).
+const QSet<QString>& ReservedWords() {
+    static const QSet<QString> words = [] {
+        const char* const list =
+            "ABORT ACTION ADD AFTER ALL ALTER ALWAYS ANALYSE ANALYZE AND ANY ARRAY AS ASC ASYMMETRIC "
+            "ATTACH AUTHORIZATION AUTOINCREMENT BACKUP BEFORE BEGIN BETWEEN BIGINT BINARY BIT BOOLEAN "
+            "BOTH BREAK BROWSE BULK BY CASCADE CASE CAST CHAR CHARACTER CHECK CHECKPOINT CLOSE CLUSTERED "
+            "COALESCE COLLATE COLLATION COLUMN COMMIT COMPUTE CONCURRENTLY CONFLICT CONSTRAINT CONTAINS "
+            "CONTAINSTABLE CONTINUE CONVERT CREATE CROSS CURRENT CURRENT_CATALOG CURRENT_DATE "
+            "CURRENT_ROLE CURRENT_SCHEMA CURRENT_TIME CURRENT_TIMESTAMP CURRENT_USER CURSOR DATABASE "
+            "DATE DATETIME DAY DBCC DEALLOCATE DEC DECIMAL DECLARE DEFAULT DEFERRABLE DEFERRED DELETE "
+            "DENY DESC DETACH DISK DISTINCT DISTRIBUTED DO DOUBLE DROP DUMP EACH ELSE END ERRLVL ESCAPE "
+            "EXCEPT EXCLUDE EXCLUSIVE EXEC EXECUTE EXISTS EXIT EXPLAIN EXTERNAL EXTRACT FAIL FALSE FETCH "
+            "FILE FILLFACTOR FILTER FIRST FLOAT FOLLOWING FOR FOREIGN FREETEXT FREETEXTTABLE FREEZE FROM "
+            "FULL FUNCTION GENERATED GLOB GOTO GRANT GREATEST GROUP GROUPING GROUPS HAVING HOLDLOCK HOUR "
+            "IDENTITY IDENTITYCOL IDENTITY_INSERT IF IGNORE ILIKE IMMEDIATE IN INDEX INDEXED INITIALLY "
+            "INNER INOUT INSERT INSTEAD INT INTEGER INTERSECT INTERVAL INTO IS ISNULL JOIN KEY KILL LAST "
+            "LATERAL LEADING LEAST LEFT LIKE LIMIT LINENO LOAD LOCALTIME LOCALTIMESTAMP MATCH "
+            "MATERIALIZED MERGE MINUTE MONTH NATIONAL NATURAL NCHAR NO NOCHECK NONCLUSTERED NONE "
+            "NORMALIZE NOT NOTHING NOTNULL NULL NULLIF NULLS NUMERIC OF OFF OFFSET OFFSETS ON ONLY OPEN "
+            "OPENDATASOURCE OPENQUERY OPENROWSET OPENXML OPTION OR ORDER OTHERS OUT OUTER OVER OVERLAPS "
+            "OVERLAY PARTITION PERCENT PIVOT PLACING PLAN POSITION PRAGMA PRECEDING PRECISION PRIMARY "
+            "PRINT PROC PROCEDURE PUBLIC QUERY RAISE RAISERROR RANGE READ READTEXT REAL RECONFIGURE "
+            "RECURSIVE REFERENCES REGEXP REINDEX RELEASE RENAME REPLACE REPLICATION RESTORE RESTRICT "
+            "RETURN RETURNING REVERT REVOKE RIGHT ROLLBACK ROW ROWCOUNT ROWGUIDCOL ROWS RULE SAVE "
+            "SAVEPOINT SCHEMA SECOND SECURITYAUDIT SELECT SESSION_USER SET SETOF SETUSER SHUTDOWN "
+            "SIMILAR SMALLINT SOME STATISTICS SUBSTRING SYMMETRIC SYSTEM_USER TABLE TABLESAMPLE TEMP "
+            "TEMPORARY TEXTSIZE THEN TIES TIME TIMESTAMP TO TOP TRAILING TRAN TRANSACTION TREAT TRIGGER "
+            "TRIM TRUE TRUNCATE TRY_CONVERT TSEQUAL UNBOUNDED UNION UNIQUE UNPIVOT UPDATE UPDATETEXT USE "
+            "USER USING VACUUM VALUES VARCHAR VARIADIC VARYING VERBOSE VIEW VIRTUAL WAITFOR WHEN WHERE "
+            "WHILE WINDOW WITH WITHIN WITHOUT WRITETEXT YEAR ZONE";
+        QSet<QString> s;
+        for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            s.insert(w);
+        return s;
+    }();
+    return words;
 }
 
 } // namespace
 
-// Works on the token list of one statement.  Every rewrite keeps the tokens it
-// does not replace, so parameters and names inside function arguments are
-// translated when the scan reaches them.
-class TVhSqlTranslator {
-public:
-    TVhSqlTranslator(const TVhDialect& d, const QString& own) : D(d), Own(own.trimmed().toUpper()) {}
-
-    TVhTranslatedSql Run(const QString& sql) {
-        T = SqlTokenize(sql);
-        if (D.RemovesTableHints())
-            removeTableHints();
-        if (D.Backend() != TVhBackend::SQLServer)
-            translateNamesAndFunctions();
-        if (D.TranslatesTop())
-            translateTop();
-        TVhTranslatedSql out;
-        for (TVhSqlToken& tok : T) {
-            if (tok.kind == TVhSqlToken::Param) {
-                out.paramNames << tok.text.mid(1);
-                tok.text = QStringLiteral("?");
-            } else if (tok.IsSymbol("?")) {
-                out.paramNames << QString(); // positional
-            } else if (tok.kind == TVhSqlToken::String && tok.unicode && D.DropsUnicodePrefix()) {
-                tok.text = tok.text.mid(1);
-                tok.unicode = false;
-            }
-        }
-        out.text = SqlJoin(T);
-        out.databases = Databases;
-        return out;
-    }
-
-private:
-    const TVhDialect& D;
-    QString Own;
-    QList<TVhSqlToken> T;
-    QStringList Databases;
-
-    int nextSig(int i) const {
-        for (int j = i + 1; j < T.size(); ++j)
-            if (T[j].IsSignificant())
-                return j;
-        return -1;
-    }
-    int prevSig(int i) const {
-        for (int j = i - 1; j >= 0; --j)
-            if (T[j].IsSignificant())
-                return j;
-        return -1;
-    }
-    // Index of the ')' matching the '(' at i, or -1.
-    int matchParen(int i) const {
-        int depth = 0;
-        for (int j = i; j < T.size(); ++j) {
-            if (T[j].IsSymbol("("))
-                ++depth;
-            else if (T[j].IsSymbol(")") && --depth == 0)
-                return j;
-        }
-        return -1;
-    }
-    // Indexes of the depth-1 commas between the parentheses at open..close.
-    QList<int> argCommas(int open, int close) const {
-        QList<int> commas;
-        int depth = 0;
-        for (int j = open; j <= close; ++j) {
-            if (T[j].IsSymbol("("))
-                ++depth;
-            else if (T[j].IsSymbol(")"))
-                --depth;
-            else if (depth == 1 && T[j].IsSymbol(","))
-                commas << j;
-        }
-        return commas;
-    }
-
-    void removeTableHints() {
-        for (int i = 0; i < T.size(); ++i) {
-            if (!T[i].IsSymbol("("))
-                continue;
-            const int close = matchParen(i);
-            if (close < 0)
-                continue;
-            bool allHints = true;
-            int words = 0;
-            for (int j = i + 1; j < close && allHints; ++j) {
-                if (!T[j].IsSignificant())
-                    continue;
-                if (T[j].kind == TVhSqlToken::Word && tableHints().contains(T[j].text.toUpper()))
-                    ++words;
-                else if (!T[j].IsSymbol(","))
-                    allHints = false;
-            }
-            if (!allHints || words == 0)
-                continue;
-            int from = i;
-            const int p = prevSig(i);
-            if (p >= 0 && T[p].IsWord("WITH"))
-                from = p;
-            T.erase(T.begin() + from, T.begin() + close + 1);
-            // Keep neighbours apart when the hint was written without blanks.
-            const bool spaceBefore = from > 0 && T[from - 1].kind == TVhSqlToken::Space;
-            const bool spaceAfter = from < T.size() && T[from].kind == TVhSqlToken::Space;
-            if (!spaceBefore && !spaceAfter)
-                T.insert(from, makeToken(TVhSqlToken::Space, QStringLiteral(" ")));
-            i = from;
-        }
-    }
-
-    QString convertName(const TVhSqlToken& tok) const {
-        if (tok.kind == TVhSqlToken::Word)
-            return tok.text;
-        return D.BracketIdentifier(tok.NameText());
-    }
-
-    void translateNamesAndFunctions() {
-        for (int i = 0; i < T.size(); ++i) {
-            if (!T[i].IsName())
-                continue;
-            // Gather a dotted name: a.b, a.b.c, a..c
-            QList<int> parts{i};
-            QStringList texts{T[i].NameText()};
-            int j = i;
-            while (j + 1 < T.size() && T[j + 1].IsSymbol(".")) {
-                if (j + 2 < T.size() && T[j + 2].IsName()) {
-                    parts << j + 2;
-                    texts << T[j + 2].NameText();
-                    j += 2;
-                } else if (j + 2 < T.size() && T[j + 2].IsSymbol(".") && j + 3 < T.size() &&
-                           T[j + 3].IsName()) {
-                    parts << -1 << j + 3; // empty middle part: db..object
-                    texts << QString() << T[j + 3].NameText();
-                    j += 3;
-                } else {
-                    break; // a.* and the like
-                }
-            }
-            const int after = nextSig(j);
-            const bool isFunction = after >= 0 && T[after].IsSymbol("(") && after == j + 1;
-            if (parts.size() == 1) {
-                if (T[i].kind == TVhSqlToken::Word) {
-                    if (isFunction)
-                        rewriteFunction(i, after);
-                } else {
-                    T[i] = makeToken(TVhSqlToken::Word, convertName(T[i]));
-                }
-                continue;
-            }
-            QString result;
-            if (parts.size() == 2 && texts[0].compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0) {
-                result = parts[1] >= 0 ? convertName(T[parts[1]]) : QString();
-            } else if (parts.size() == 2) {
-                result = convertName(T[parts[0]]) + QLatin1Char('.') + convertName(T[parts[1]]);
-            } else {
-                const QString db = texts[texts.size() - 3];
-                const QString object = texts.last();
-                result = D.ThreePartName(db, object, isFunction, Own);
-                if (!isFunction && db.toUpper() != Own && !Databases.contains(db.toUpper()))
-                    Databases << db.toUpper();
-            }
-            T.erase(T.begin() + i, T.begin() + j + 1);
-            T.insert(i, makeToken(TVhSqlToken::Word, result));
-        }
-    }
-
-    // Function calls whose form differs between back ends.
-    void rewriteFunction(int nameIdx, int open) {
-        const QString name = T[nameIdx].text.toUpper();
-        const int close = matchParen(open);
-        if (close < 0)
-            return;
-        const bool sqlite = D.Backend() == TVhBackend::SQLite;
-        auto sym = [](const char* s) { return makeToken(TVhSqlToken::Symbol, QString::fromLatin1(s)); };
-        if (name == QLatin1String("GETDATE")) {
-            const QString repl =
-                sqlite ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("LOCALTIMESTAMP");
-            T.erase(T.begin() + nameIdx, T.begin() + close + 1);
-            T.insert(nameIdx, makeToken(TVhSqlToken::Word, repl));
-        } else if (name == QLatin1String("NEWID")) {
-            const QString repl =
-                sqlite ? QStringLiteral("lower(hex(randomblob(16)))") : QStringLiteral("gen_random_uuid()");
-            T.erase(T.begin() + nameIdx, T.begin() + close + 1);
-            T.insert(nameIdx, makeToken(TVhSqlToken::Word, repl));
-        } else if (name == QLatin1String("ISNULL")) {
-            T[nameIdx].text = QStringLiteral("COALESCE");
-        } else if (name == QLatin1String("LEN")) {
-            // LEN ignores trailing blanks.
-            T.insert(close, sym(")"));
-            T[nameIdx].text = QStringLiteral("LENGTH(RTRIM");
-        } else if (name == QLatin1String("LEFT") && sqlite) {
-            const QList<int> commas = argCommas(open, close);
-            if (commas.size() == 1) {
-                T.insert(commas[0] + 1, makeToken(TVhSqlToken::Word, QStringLiteral(" 1,")));
-                T[nameIdx].text = QStringLiteral("SUBSTR");
-            }
-        } else if (name == QLatin1String("RIGHT") && sqlite) {
-            const QList<int> commas = argCommas(open, close);
-            if (commas.size() == 1) {
-                T.insert(close, sym(")"));
-                T.insert(commas[0] + 1, makeToken(TVhSqlToken::Word, QStringLiteral(" -(")));
-                T[nameIdx].text = QStringLiteral("SUBSTR");
-            }
-        } else if (name == QLatin1String("CHARINDEX")) {
-            const QList<int> commas = argCommas(open, close);
-            if (commas.size() == 1) {
-                // CHARINDEX(find, in) -> INSTR(in, find) / STRPOS(in, find)
-                const QList<TVhSqlToken> first = T.mid(open + 1, commas[0] - open - 1);
-                const QList<TVhSqlToken> second = T.mid(commas[0] + 1, close - commas[0] - 1);
-                QList<TVhSqlToken> args = second;
-                args << sym(",");
-                args += first;
-                T.erase(T.begin() + open + 1, T.begin() + close);
-                for (int k = 0; k < args.size(); ++k)
-                    T.insert(open + 1 + k, args[k]);
-                T[nameIdx].text = sqlite ? QStringLiteral("INSTR") : QStringLiteral("STRPOS");
-            }
-        } else {
-            const QString mapped = D.FunctionName(name);
-            if (!mapped.isEmpty())
-                T[nameIdx].text = mapped;
-        }
-    }
-
-    void translateTop() {
-        struct Pending {
-            int depth;
-            QString limit;
-        };
-        QList<Pending> pending;
-        int depth = 0;
-        for (int i = 0; i < T.size(); ++i) {
-            if (T[i].IsSymbol("(")) {
-                ++depth;
-            } else if (T[i].IsSymbol(")")) {
-                if (!pending.isEmpty() && pending.last().depth == depth) {
-                    T.insert(i, makeToken(TVhSqlToken::Word,
-                                          QStringLiteral(" LIMIT ") + pending.takeLast().limit));
-                    ++i;
-                }
-                --depth;
-            } else if (T[i].IsWord("SELECT")) {
-                int k = nextSig(i);
-                if (k >= 0 && (T[k].IsWord("DISTINCT") || T[k].IsWord("ALL")))
-                    k = nextSig(k);
-                if (k < 0 || !T[k].IsWord("TOP"))
-                    continue;
-                int n = nextSig(k);
-                int end = -1;
-                QString limit;
-                if (n >= 0 && T[n].kind == TVhSqlToken::Number) {
-                    limit = T[n].text;
-                    end = n;
-                } else if (n >= 0 && T[n].IsSymbol("(")) {
-                    const int v = nextSig(n);
-                    const int c = v >= 0 ? nextSig(v) : -1;
-                    if (v >= 0 && c >= 0 && T[v].kind == TVhSqlToken::Number && T[c].IsSymbol(")")) {
-                        limit = T[v].text;
-                        end = c;
-                    }
-                }
-                if (end < 0)
-                    continue;
-                // Remove "TOP n" and the blanks after it.
-                int stop = end + 1;
-                while (stop < T.size() && T[stop].kind == TVhSqlToken::Space)
-                    ++stop;
-                T.erase(T.begin() + k, T.begin() + stop);
-                pending.append({depth, limit});
-            }
-        }
-        while (!pending.isEmpty()) {
-            // Before a trailing ';' and trailing blanks.
-            int pos = T.size();
-            while (pos > 0 && (!T[pos - 1].IsSignificant() || T[pos - 1].IsSymbol(";")))
-                --pos;
-            T.insert(pos, makeToken(TVhSqlToken::Word, QStringLiteral(" LIMIT ") + pending.takeLast().limit));
-        }
-    }
-};
-
-TVhTranslatedSql TVhDialect::Translate(const QString& sql, const QString& ownDatabase) const {
-    return TVhSqlTranslator(*this, ownDatabase).Run(sql);
-}
+// --- statements -------------------------------------------------------------------
 
 QString TVhDialect::QuoteLiteral(const QString& value) const {
     QString v = value;
@@ -383,132 +130,78 @@ QString TVhDialect::FunctionName(const QString&) const {
     return QString();
 }
 
-// --- SQL Server ---------------------------------------------------------------
+// --- sessions ---------------------------------------------------------------------
 
-QString TVhSqlServerDialect::QuoteLiteral(const QString& value) const {
-    const QString quoted = TVhDialect::QuoteLiteral(value);
-    for (QChar c : value)
-        if (c.unicode() > 0x7F)
-            return QLatin1Char('N') + quoted;
-    return quoted;
+void TVhDialect::AttachDatabase(TVhConnection&, const QString&) const {}
+
+// --- schema -------------------------------------------------------------------------
+
+bool TVhDialect::IsReservedWord(const QString& name) {
+    return ReservedWords().contains(name.trimmed().toUpper());
 }
 
-QString TVhSqlServerDialect::QuoteIdentifier(const QString& name) const {
-    return BracketIdentifier(name);
-}
-
-QString TVhSqlServerDialect::EscapeLike(const QString& value) const {
-    QString out;
-    out.reserve(value.size());
-    for (QChar c : value) {
-        if (c == u'[' || c == u'%' || c == u'_')
-            out += QLatin1Char('[') + c + QLatin1Char(']');
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString TVhSqlServerDialect::DateLiteral(const QDate& d) const {
-    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'');
-}
-
-QString TVhSqlServerDialect::DateTimeLiteral(const QDateTime& dt) const {
-    return QLatin1Char('\'') + dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('\'');
-}
-
-// --- SQLite -------------------------------------------------------------------
-
-QString TVhSqliteDialect::QuoteIdentifier(const QString& name) const {
-    return BracketIdentifier(name);
-}
-
-// SQLite would read an unknown "name" as a string; [name] is always a name.
-QString TVhSqliteDialect::BracketIdentifier(const QString& name) const {
-    return TVhDialect::BracketIdentifier(name);
-}
-
-QString TVhSqliteDialect::ThreePartName(const QString& db, const QString& object, bool isFunction,
-                                        const QString& ownDatabase) const {
-    const QString obj = isSimpleIdentifier(object) ? object : BracketIdentifier(object);
-    if (isFunction || db.toUpper() == ownDatabase.toUpper() || db.isEmpty())
-        return obj;
-    return BracketIdentifier(db.toUpper()) + QLatin1Char('.') + obj;
-}
-
-QString TVhSqliteDialect::FunctionName(const QString& upperName) const {
-    if (upperName == QLatin1String("SUBSTRING"))
-        return QStringLiteral("SUBSTR");
-    return QString();
-}
-
-QVariant TVhSqliteDialect::BindValue(const QVariant& v) const {
-    if (v.isNull())
-        return TVhDialect::BindValue(v);
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    default:
-        return TVhDialect::BindValue(v);
-    }
-}
-
-// --- PostgreSQL ---------------------------------------------------------------
-
-QString TVhPostgresDialect::QuoteIdentifier(const QString& name) const {
-    QString n = name.toLower();
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
-QString TVhPostgresDialect::BracketIdentifier(const QString& name) const {
+QString TVhDialect::DdlName(const QString& name) const {
+    if (VhIsPlainIdentifier(name) && !IsReservedWord(name))
+        return name;
     return QuoteIdentifier(name);
 }
 
-QString TVhPostgresDialect::ThreePartName(const QString& db, const QString& object, bool isFunction,
-                                          const QString&) const {
-    const QString obj = isSimpleIdentifier(object) ? object.toLower() : QuoteIdentifier(object);
-    if (isFunction || db.isEmpty())
-        return obj;
-    const QString schema = PostgresSchemaName(db);
-    return (isSimpleIdentifier(schema) ? schema : QuoteIdentifier(schema)) + QLatin1Char('.') + obj;
+QString TVhDialect::QualifiedTableName(const QString&, const QString& table) const {
+    return DdlName(table);
 }
 
-QString TVhPostgresDialect::FunctionName(const QString&) const {
+QString TVhDialect::PrefixSearchOrder(bool) const {
     return QString();
 }
 
-QString TVhPostgresDialect::DateLiteral(const QDate& d) const {
-    return QStringLiteral("TIMESTAMP '") + d.toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral(" 00:00:00'");
+QString TVhDialect::UniqueIndexNullFilter(const QStringList&) const {
+    return QString();
 }
 
-QString TVhPostgresDialect::DateTimeLiteral(const QDateTime& dt) const {
-    return QStringLiteral("TIMESTAMP '") + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-           QLatin1Char('\'');
+QStringList TVhDialect::DatabaseSetupStatements(const QString&) const {
+    return {};
 }
 
-QVariant TVhPostgresDialect::BindValue(const QVariant& v) const {
-    if (!v.isNull() && v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    return TVhDialect::BindValue(v);
+QStringList TVhDialect::RoutineStatements(const QString&) const {
+    return {};
 }
 
-const TVhDialect& DialectFor(TVhBackend backend) {
-    static const TVhSqliteDialect sqlite;
-    static const TVhPostgresDialect postgres;
-    static const TVhSqlServerDialect sqlserver;
-    switch (backend) {
-    case TVhBackend::SQLite:
-        return sqlite;
-    case TVhBackend::PostgreSQL:
-        return postgres;
-    case TVhBackend::SQLServer:
-        return sqlserver;
+QString TVhDialect::AnalyzeTableSql(const QString&, const QString&) const {
+    return QString();
+}
+
+void TVhDialect::PrepareDatabase(TVhConnection&, const QString&) const {}
+
+// --- result columns -----------------------------------------------------------------
+
+bool TVhDialect::ColumnOrigins(const QSqlQuery&, const QString&, QList<TVhColumnOrigin>&) const {
+    return false;
+}
+
+// --- prefix searches ----------------------------------------------------------------
+
+QString TVhDialect::PrefixRange(const QString& field, const QString& value) const {
+    if (PrefixRangeUse() == TVhPrefixRangeUse::None)
+        return QString();
+    QString prefix;
+    for (QChar c : value) {
+        if (c == u'%' || c == u'_')
+            break;
+        prefix += c;
     }
-    return sqlite;
+    prefix = FoldPrefix(prefix);
+    if (prefix.isEmpty())
+        return QString();
+    // The upper bound: the prefix with its last character stepped on.  A last
+    // character of a surrogate pair or U+FFFF has no simple successor: no range.
+    const QChar last = prefix.back();
+    if (last.isSurrogate() || last.unicode() == 0xFFFF)
+        return QString();
+    QString upper = prefix;
+    upper.back() = QChar(last.unicode() + 1);
+    return PrefixRangeCondition(field, QuoteLiteral(prefix), QuoteLiteral(upper));
+}
+
+QString TVhDialect::PrefixRangeCondition(const QString&, const QString&, const QString&) const {
+    return QString();
 }

@@ -6,6 +6,7 @@
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
 #include "db/VhDataSet.h"
+#include "db/VhTransaction.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -99,48 +100,6 @@ QDateTime NowToTheSecond() {
     const QTime t = now.time();
     return QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second()));
 }
-
-// A write transaction.  SQLite takes the write lock at the start (BEGIN
-// IMMEDIATE), so a transaction that reads before it writes waits for another
-// writer instead of failing; PostgreSQL serialises the writers row by row.
-// Rolled back unless committed.
-class TWriteTransaction {
-public:
-    explicit TWriteTransaction(TVhConnection& connection) : FConnection(connection) {
-        if (FConnection.Backend() == TVhBackend::SQLite)
-            FConnection.ExecNative(QStringLiteral("BEGIN IMMEDIATE"));
-        else
-            FConnection.BeginTransaction();
-        FActive = true;
-    }
-    ~TWriteTransaction() {
-        if (!FActive)
-            return;
-        if (FConnection.Backend() == TVhBackend::SQLite) {
-            try {
-                FConnection.ExecNative(QStringLiteral("ROLLBACK"));
-            } catch (const Exception&) {
-                // Nothing was written that could stay.
-            }
-        } else {
-            FConnection.Rollback();
-        }
-    }
-    TWriteTransaction(const TWriteTransaction&) = delete;
-    TWriteTransaction& operator=(const TWriteTransaction&) = delete;
-
-    void Commit() {
-        if (FConnection.Backend() == TVhBackend::SQLite)
-            FConnection.ExecNative(QStringLiteral("COMMIT"));
-        else
-            FConnection.Commit();
-        FActive = false;
-    }
-
-private:
-    TVhConnection& FConnection;
-    bool FActive = false;
-};
 
 QString Cut(const QString& s, int width) {
     return s.left(width);
@@ -365,7 +324,7 @@ TVhLoginResult VhLocalLogin(TVhConnection& c, const TVhLoginRequest& request) {
             ? VhHashPassword(request.Password)
             : QString();
     const QString historyName = user.found ? user.userName : typedName;
-    TWriteTransaction t(c);
+    TVhTransaction t(c);
     if (accepted) {
         c.Exec(
             QStringLiteral("UPDATE Users SET FailedLogins = 0, FailedLoginsFrom = :Now, LockedUntil = NULL "
@@ -507,7 +466,10 @@ bool VhParseAgeValue(const QString& text, int& age) {
 
 QList<TVhStoredProcRoute> VhLocalStoredProcRoutes() {
     QList<TVhStoredProcRoute> routes;
-    for (TVhBackend b : {TVhBackend::SQLite, TVhBackend::PostgreSQL}) {
+    for (const TVhDialect* d : AllDialects()) {
+        if (d->RunsSuiteRoutines())
+            continue;
+        const TVhBackend b = d->Backend();
         routes.append({b, VhServerProcName(TVhServerProc::Login), &RouteLogin});
         routes.append({b, VhServerProcName(TVhServerProc::Logout), &RouteLogout});
         routes.append({b, VhServerProcName(TVhServerProc::WriteLoginHistory), &RouteWriteLoginHistory});

@@ -28,7 +28,7 @@
 //     nothing;
 //   - the number types are those of VhNextNumberTypes().
 //
-// Writes of the sign-in run in one transaction (SQLite: BEGIN IMMEDIATE).
+// Writes of the sign-in run in one write transaction (TVhTransaction).
 //
 // Times come from Clock(), to whole seconds.
 
@@ -99,7 +99,8 @@ inline constexpr int VhDefaultJuvenileAge = 18;
 // around it; false for anything else.
 bool VhParseAgeValue(const QString& text, int& age);
 
-// The stored-procedure routes of SQLite and PostgreSQL: each reads the
+// The stored-procedure routes of the back ends whose dialect runs no suite
+// routines (SQLite and PostgreSQL): each reads the
 // parameters of SetupVhServerProc and sets the output and result parameters.
 struct TVhStoredProcRoute {
     TVhBackend backend;

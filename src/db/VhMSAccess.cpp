@@ -400,17 +400,16 @@ void TVhMSStoredProc::ExecProc() {
         }
         return;
     }
-    if (c.Backend() != TVhBackend::SQLServer)
+    if (!c.Dialect().RunsSuiteRoutines())
         DatabaseError(QStringLiteral("The routine %1 is not available on %2.")
-                          .arg(FStoredProcName, BackendName(c.Backend())));
+                          .arg(FStoredProcName, c.Dialect().Name()));
     ExecOnServer(c, true);
 }
 
 QSqlQuery TVhMSStoredProc::ExecuteSelect(TVhConnection& connection, const QString&, const QVariantMap&) {
-    if (connection.Backend() != TVhBackend::SQLServer ||
-        FindVhStoredProc(connection.Backend(), FStoredProcName))
+    if (!connection.Dialect().RunsSuiteRoutines() || FindVhStoredProc(connection.Backend(), FStoredProcName))
         DatabaseError(QStringLiteral("The routine %1 returns no rows on %2; use ExecProc.")
-                          .arg(FStoredProcName, BackendName(connection.Backend())));
+                          .arg(FStoredProcName, connection.Dialect().Name()));
     EnsureResultParam();
     return ExecOnServer(connection, false);
 }

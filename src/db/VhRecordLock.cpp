@@ -90,21 +90,14 @@ void TVhNoLockProvider::Release(TVhConnection&, const QString&) noexcept {}
 // --- the providers of the back ends -------------------------------------------------
 
 namespace {
+// One provider per back end, in the order of TVhBackend.
 std::array<std::shared_ptr<IVhLockProvider>, 3>& providers() {
     static std::array<std::shared_ptr<IVhLockProvider>, 3> list;
     return list;
 }
 
-int slot(TVhBackend backend) {
-    switch (backend) {
-    case TVhBackend::SQLite:
-        return 0;
-    case TVhBackend::PostgreSQL:
-        return 1;
-    case TVhBackend::SQLServer:
-        return 2;
-    }
-    return 0;
+size_t slot(TVhBackend backend) {
+    return size_t(backend);
 }
 
 std::shared_ptr<IVhLockProvider> ownProvider(TVhBackend backend) {
@@ -113,15 +106,7 @@ std::shared_ptr<IVhLockProvider> ownProvider(TVhBackend backend) {
 } // namespace
 
 std::shared_ptr<IVhLockProvider> VhNewLockProvider(TVhBackend backend, const TVhLockIdentity& identity) {
-    switch (backend) {
-    case TVhBackend::SQLite:
-        return std::make_shared<TVhSqliteLockProvider>(identity);
-    case TVhBackend::PostgreSQL:
-        return std::make_shared<TVhPostgresLockProvider>(identity);
-    case TVhBackend::SQLServer:
-        return std::make_shared<TVhSqlServerLockProvider>(identity);
-    }
-    return std::make_shared<TVhNoLockProvider>();
+    return DialectFor(backend).NewLockProvider(identity);
 }
 
 IVhLockProvider& VhLockProvider(TVhBackend backend) {

@@ -1,9 +1,9 @@
 #include "db/VhSchema.h"
 
-#include "db/VhRecordLockProviders.h"
-
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
+#include "db/VhDialectBackends.h"
+#include "db/VhTransaction.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -15,95 +15,12 @@ namespace {
 const QString UniqueKeyColumn = QStringLiteral("UNIQUEKEY");
 const QString VersionColumn = QStringLiteral("VERSION");
 
-bool IsPlainIdentifier(const QString& s) {
-    if (s.isEmpty() || !(s[0].isLetter() || s[0] == u'_'))
-        return false;
-    for (QChar c : s)
-        if (!(c.isLetterOrNumber() || c == u'_'))
-            return false;
-    return true;
-}
-
-// Words that SQL Server, PostgreSQL or SQLite reserve, or give a meaning of
-// their own, where a column or table name stands.  Quoting one of them that a
-// back end would have accepted bare does no harm (PostgreSQL gets it in lower
-// case, which is the name it would have folded to).
-const QSet<QString>& ReservedWords() {
-    static const QSet<QString> words = [] {
-        const char* const list =
-            "ABORT ACTION ADD AFTER ALL ALTER ALWAYS ANALYSE ANALYZE AND ANY ARRAY AS ASC ASYMMETRIC "
-            "ATTACH AUTHORIZATION AUTOINCREMENT BACKUP BEFORE BEGIN BETWEEN BIGINT BINARY BIT BOOLEAN "
-            "BOTH BREAK BROWSE BULK BY CASCADE CASE CAST CHAR CHARACTER CHECK CHECKPOINT CLOSE CLUSTERED "
-            "COALESCE COLLATE COLLATION COLUMN COMMIT COMPUTE CONCURRENTLY CONFLICT CONSTRAINT CONTAINS "
-            "CONTAINSTABLE CONTINUE CONVERT CREATE CROSS CURRENT CURRENT_CATALOG CURRENT_DATE "
-            "CURRENT_ROLE CURRENT_SCHEMA CURRENT_TIME CURRENT_TIMESTAMP CURRENT_USER CURSOR DATABASE "
-            "DATE DATETIME DAY DBCC DEALLOCATE DEC DECIMAL DECLARE DEFAULT DEFERRABLE DEFERRED DELETE "
-            "DENY DESC DETACH DISK DISTINCT DISTRIBUTED DO DOUBLE DROP DUMP EACH ELSE END ERRLVL ESCAPE "
-            "EXCEPT EXCLUDE EXCLUSIVE EXEC EXECUTE EXISTS EXIT EXPLAIN EXTERNAL EXTRACT FAIL FALSE FETCH "
-            "FILE FILLFACTOR FILTER FIRST FLOAT FOLLOWING FOR FOREIGN FREETEXT FREETEXTTABLE FREEZE FROM "
-            "FULL FUNCTION GENERATED GLOB GOTO GRANT GREATEST GROUP GROUPING GROUPS HAVING HOLDLOCK HOUR "
-            "IDENTITY IDENTITYCOL IDENTITY_INSERT IF IGNORE ILIKE IMMEDIATE IN INDEX INDEXED INITIALLY "
-            "INNER INOUT INSERT INSTEAD INT INTEGER INTERSECT INTERVAL INTO IS ISNULL JOIN KEY KILL LAST "
-            "LATERAL LEADING LEAST LEFT LIKE LIMIT LINENO LOAD LOCALTIME LOCALTIMESTAMP MATCH "
-            "MATERIALIZED MERGE MINUTE MONTH NATIONAL NATURAL NCHAR NO NOCHECK NONCLUSTERED NONE "
-            "NORMALIZE NOT NOTHING NOTNULL NULL NULLIF NULLS NUMERIC OF OFF OFFSET OFFSETS ON ONLY OPEN "
-            "OPENDATASOURCE OPENQUERY OPENROWSET OPENXML OPTION OR ORDER OTHERS OUT OUTER OVER OVERLAPS "
-            "OVERLAY PARTITION PERCENT PIVOT PLACING PLAN POSITION PRAGMA PRECEDING PRECISION PRIMARY "
-            "PRINT PROC PROCEDURE PUBLIC QUERY RAISE RAISERROR RANGE READ READTEXT REAL RECONFIGURE "
-            "RECURSIVE REFERENCES REGEXP REINDEX RELEASE RENAME REPLACE REPLICATION RESTORE RESTRICT "
-            "RETURN RETURNING REVERT REVOKE RIGHT ROLLBACK ROW ROWCOUNT ROWGUIDCOL ROWS RULE SAVE "
-            "SAVEPOINT SCHEMA SECOND SECURITYAUDIT SELECT SESSION_USER SET SETOF SETUSER SHUTDOWN "
-            "SIMILAR SMALLINT SOME STATISTICS SUBSTRING SYMMETRIC SYSTEM_USER TABLE TABLESAMPLE TEMP "
-            "TEMPORARY TEXTSIZE THEN TIES TIME TIMESTAMP TO TOP TRAILING TRAN TRANSACTION TREAT TRIGGER "
-            "TRIM TRUE TRUNCATE TRY_CONVERT TSEQUAL UNBOUNDED UNION UNIQUE UNPIVOT UPDATE UPDATETEXT USE "
-            "USER USING VACUUM VALUES VARCHAR VARIADIC VARYING VERBOSE VIEW VIRTUAL WAITFOR WHEN WHERE "
-            "WHILE WINDOW WITH WITHIN WITHOUT WRITETEXT YEAR ZONE";
-        QSet<QString> s;
-        for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            s.insert(w);
-        return s;
-    }();
-    return words;
-}
-
 bool IsExpression(const QString& indexEntry) {
-    return !IsPlainIdentifier(indexEntry.trimmed());
-}
-
-// Runs a statement in the back end's own SQL with bound values and returns
-// the first column of the first row (null when there is none).
-QVariant NativeScalar(TVhConnection& connection, const QString& sql, const QVariantList& values) {
-    QSqlQuery q(connection.Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-    return q.next() ? q.value(0) : QVariant();
+    return !VhIsPlainIdentifier(indexEntry.trimmed());
 }
 
 bool NativeTableExists(TVhConnection& connection, const QString& database, const QString& table) {
-    QString sql;
-    QVariantList values;
-    switch (connection.Backend()) {
-    case TVhBackend::SQLite:
-        sql = QStringLiteral(
-            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)");
-        values << table;
-        break;
-    case TVhBackend::PostgreSQL:
-        sql = QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
-                             "WHERE table_schema = ? AND lower(table_name) = lower(?)");
-        values << PostgresSchemaName(database) << table;
-        break;
-    case TVhBackend::SQLServer:
-        sql = QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = ?");
-        values << table;
-        break;
-    }
-    return NativeScalar(connection, sql, values).toInt() > 0;
+    return connection.ExecNativeScalar(connection.Dialect().TableExistsQuery(database, table)).toInt() > 0;
 }
 
 } // namespace
@@ -207,55 +124,19 @@ QString TVhSchema::UniqueKeyIndexName(const QString& table) {
 // --- DDL ---------------------------------------------------------------------------
 
 bool TVhSchema::IsReservedWord(const QString& name) {
-    return ReservedWords().contains(name.trimmed().toUpper());
+    return TVhDialect::IsReservedWord(name);
 }
 
 QString TVhSchema::QuoteName(TVhBackend backend, const QString& name) {
-    if (IsPlainIdentifier(name) && !IsReservedWord(name))
-        return name;
-    return DialectFor(backend).QuoteIdentifier(name);
+    return DialectFor(backend).DdlName(name);
 }
 
 QString TVhSchema::QualifiedTableName(TVhBackend backend, const QString& database, const QString& table) {
-    if (backend != TVhBackend::PostgreSQL)
-        return QuoteName(backend, table);
-    return QuoteName(backend, PostgresSchemaName(database)) + QLatin1Char('.') + QuoteName(backend, table);
+    return DialectFor(backend).QualifiedTableName(database, table);
 }
 
 QString TVhSchema::TypeSql(TVhBackend backend, const TVhColumnDef& column) {
-    const bool sqlite = backend == TVhBackend::SQLite;
-    const bool pg = backend == TVhBackend::PostgreSQL;
-    switch (column.type) {
-    case TVhColumnType::String:
-        return QStringLiteral("VARCHAR(%1)").arg(column.size > 0 ? column.size : 255);
-    case TVhColumnType::Memo:
-        return sqlite || pg ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(MAX)");
-    case TVhColumnType::Integer:
-        return backend == TVhBackend::SQLServer ? QStringLiteral("INT") : QStringLiteral("INTEGER");
-    case TVhColumnType::SmallInt:
-        return QStringLiteral("SMALLINT");
-    case TVhColumnType::BigInt:
-        return QStringLiteral("BIGINT");
-    case TVhColumnType::Boolean:
-        return sqlite ? QStringLiteral("INTEGER") : pg ? QStringLiteral("SMALLINT") : QStringLiteral("BIT");
-    case TVhColumnType::DateTime:
-        // SQLite keeps dates as 'yyyy-MM-dd HH:mm:ss' text.  A declared type
-        // of DATETIME alone would give the column NUMERIC affinity, which
-        // turns a text that looks like a number into one; the word TEXT in
-        // the declared type gives TEXT affinity, so a value stays as bound.
-        return sqlite ? QStringLiteral("DATETIME TEXT")
-               : pg   ? QStringLiteral("TIMESTAMP")
-                      : QStringLiteral("DATETIME");
-    case TVhColumnType::Float:
-        return sqlite ? QStringLiteral("REAL")
-               : pg   ? QStringLiteral("DOUBLE PRECISION")
-                      : QStringLiteral("FLOAT");
-    case TVhColumnType::Blob:
-        return sqlite ? QStringLiteral("BLOB")
-               : pg   ? QStringLiteral("BYTEA")
-                      : QStringLiteral("VARBINARY(MAX)");
-    }
-    return QString();
+    return DialectFor(backend).ColumnTypeSql(column.type, column.size);
 }
 
 QString TVhSchema::ColumnSql(TVhBackend backend, const TVhColumnDef& column) {
@@ -277,59 +158,43 @@ QString TVhSchema::CreateTableStatement(TVhBackend backend, const TVhTableDef& t
 
 QString TVhSchema::CreateIndexStatement(TVhBackend backend, const TVhTableDef& table,
                                         const TVhIndexDef& index) const {
-    if (index.prefixSearch && backend == TVhBackend::SQLServer)
-        return QString(); // its case-insensitive plain index serves prefix searches
+    const TVhDialect& d = DialectFor(backend);
+    if (index.prefixSearch && !d.NeedsPrefixSearchIndex())
+        return QString();
     // A prefix search index orders an entry as LIKE compares it.
     auto prefixOrder = [&](const QString& part, bool expression) {
-        if (!index.prefixSearch)
-            return part;
-        if (backend == TVhBackend::SQLite)
-            return part + QStringLiteral(" COLLATE NOCASE");
-        return part +
-               (expression ? QStringLiteral(" text_pattern_ops") : QStringLiteral(" varchar_pattern_ops"));
+        return index.prefixSearch ? part + d.PrefixSearchOrder(expression) : part;
     };
     QStringList parts;
-    QStringList nullable; // SQL Server: unique indexes leave out rows with NULL keys
+    QStringList nullable; // columns of a unique index that may be null
     for (const QString& entry : index.columns) {
         if (IsExpression(entry)) {
-            // SQL Server indexes no expressions (only computed columns,
-            // which would change the table's columns): no index there.
-            if (backend == TVhBackend::SQLServer)
+            if (!d.IndexesExpressions())
                 return QString();
-            const QString expr = DialectFor(backend).Translate(entry, table.database).text.trimmed();
-            parts << prefixOrder(
-                backend == TVhBackend::PostgreSQL ? QLatin1Char('(') + expr + QLatin1Char(')') : expr, true);
+            const QString expr = d.Translate(entry, table.database).text.trimmed();
+            parts << prefixOrder(d.IndexExpression(expr), true);
             continue;
         }
-        parts << prefixOrder(QuoteName(backend, entry), false);
+        parts << prefixOrder(d.DdlName(entry), false);
         const TVhColumnDef* c = table.Column(entry);
         if (!c || !c->notNull)
-            nullable << QuoteName(backend, entry);
+            nullable << d.DdlName(entry);
     }
     const QString unique = index.unique ? QStringLiteral("UNIQUE ") : QString();
-    const QString indexName = QuoteName(backend, index.name);
-    const QString on = QualifiedTableName(backend, table.database, table.name);
-    QString sql;
-    if (backend == TVhBackend::SQLServer) {
-        sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                  .arg(unique, indexName, on, parts.join(QStringLiteral(", ")));
-        // Unlike the other back ends, SQL Server counts NULLs as equal in a
-        // unique index; keep the other back ends' meaning.
-        if (index.unique && !nullable.isEmpty())
-            sql += QStringLiteral(" WHERE ") + nullable.join(QStringLiteral(" IS NOT NULL AND ")) +
-                   QStringLiteral(" IS NOT NULL");
-        return sql;
-    }
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique, indexName, on, parts.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                      .arg(unique, d.DdlName(index.name), d.QualifiedTableName(table.database, table.name),
+                           parts.join(QStringLiteral(", ")));
+    if (index.unique)
+        sql += d.UniqueIndexNullFilter(nullable);
+    return sql;
 }
 
 QString TVhSchema::AddColumnStatement(TVhBackend backend, const TVhTableDef& table,
                                       const TVhColumnDef& column) const {
-    const QString add =
-        backend == TVhBackend::SQLServer ? QStringLiteral("ADD") : QStringLiteral("ADD COLUMN");
+    const TVhDialect& d = DialectFor(backend);
     return QStringLiteral("ALTER TABLE %1 %2 %3")
-        .arg(QualifiedTableName(backend, table.database, table.name), add, ColumnSql(backend, column));
+        .arg(d.QualifiedTableName(table.database, table.name), d.AddColumnKeyword(),
+             ColumnSql(backend, column));
 }
 
 QStringList TVhSchema::StructureStatements(TVhBackend backend, const QString& database) const {
@@ -347,7 +212,8 @@ QStringList TVhSchema::StructureStatements(TVhBackend backend, const QString& da
                 out << QStringLiteral("-- %1 on %2 (%3) is not created: %4")
                            .arg(i.name, t->name, i.columns.join(QStringLiteral(", ")),
                                 i.prefixSearch ? QStringLiteral("the plain index serves prefix searches")
-                                               : QStringLiteral("SQL Server cannot index an expression"));
+                                               : DialectFor(backend).Name() +
+                                                     QStringLiteral(" cannot index an expression"));
         }
     }
     TVhColumnDef version;
@@ -360,13 +226,7 @@ QStringList TVhSchema::StructureStatements(TVhBackend backend, const QString& da
 }
 
 QStringList TVhSchema::CreateStatements(TVhBackend backend, const QString& database) const {
-    QStringList out;
-    if (backend == TVhBackend::PostgreSQL) {
-        // SOUNDEX and DIFFERENCE for every schema of the database.
-        out << QStringLiteral("CREATE EXTENSION IF NOT EXISTS fuzzystrmatch SCHEMA public");
-        out << QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1")
-                   .arg(QuoteName(backend, PostgresSchemaName(database.trimmed().toUpper())));
-    }
+    QStringList out = DialectFor(backend).DatabaseSetupStatements(database);
     out += StructureStatements(backend, database);
     out += RoutineStatements(backend, database);
     out << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -382,39 +242,15 @@ QStringList TVhSchema::RoutineStatements(TVhBackend backend, const QString& data
 
 // --- versions and upgrades ------------------------------------------------------
 
-void TVhSchema::EnsurePostgresSchema(TVhConnection& connection, const QString& database) const {
-    const QString schema = PostgresSchemaName(database);
-    if (NativeScalar(connection, QStringLiteral("SELECT COUNT(*) FROM pg_namespace WHERE nspname = ?"),
-                     {schema})
-            .toInt() == 0)
-        connection.ExecNative(
-            QStringLiteral("CREATE SCHEMA %1").arg(QuoteName(TVhBackend::PostgreSQL, schema)));
-    VhEnsurePostgresLockTable(connection);
-    if (NativeScalar(connection,
-                     QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'fuzzystrmatch'"), {})
-            .toInt() > 0)
-        return;
-    try {
-        connection.ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS fuzzystrmatch SCHEMA public"));
-    } catch (const EDatabaseError& e) {
-        throw EDatabaseError(
-            QStringLiteral("Cannot create the PostgreSQL extension fuzzystrmatch (SOUNDEX), which "
-                           "the program needs: %1")
-                .arg(e.Message()),
-            e.NativeCode());
-    }
-}
-
 int TVhSchema::DatabaseVersion(TVhConnection& connection, const QString& database) const {
     const QString db = database.trimmed().toUpper();
     if (!NativeTableExists(connection, db, VersionTableName()))
         return 0;
     const TVhBackend b = connection.Backend();
-    const QVariant v =
-        NativeScalar(connection,
-                     QStringLiteral("SELECT MAX(%1) FROM %2")
-                         .arg(QuoteName(b, VersionColumn), QualifiedTableName(b, db, VersionTableName())),
-                     {});
+    const QVariant v = connection.ExecNativeScalar(
+        {QStringLiteral("SELECT MAX(%1) FROM %2")
+             .arg(QuoteName(b, VersionColumn), QualifiedTableName(b, db, VersionTableName())),
+         {}});
     return v.isNull() ? 0 : v.toInt();
 }
 
@@ -429,9 +265,9 @@ void TVhSchema::WriteVersion(TVhConnection& connection, const QString& database,
         connection.ExecNative(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, ColumnSql(b, column)));
     }
     connection.ExecNative(QStringLiteral("DELETE FROM %1").arg(table));
-    NativeScalar(connection,
-                 QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, QuoteName(b, VersionColumn)),
-                 {version});
+    connection.ExecNativeScalar(
+        {QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, QuoteName(b, VersionColumn)),
+         {version}});
 }
 
 void TVhSchema::CreateOrUpgrade(TVhConnection& connection, const QString& database) const {
@@ -439,8 +275,7 @@ void TVhSchema::CreateOrUpgrade(TVhConnection& connection, const QString& databa
     if (!FDatabases.contains(db))
         throw EDatabaseError(QStringLiteral("%1 is not a database of this program.").arg(database));
     const TVhBackend backend = connection.Backend();
-    if (backend == TVhBackend::PostgreSQL)
-        EnsurePostgresSchema(connection, db);
+    connection.Dialect().PrepareDatabase(connection, db);
     const int current = DatabaseVersion(connection, db);
     if (current == FVersion)
         return;
@@ -452,7 +287,7 @@ void TVhSchema::CreateOrUpgrade(TVhConnection& connection, const QString& databa
                 .arg(current)
                 .arg(FVersion));
 
-    connection.BeginTransaction();
+    TVhTransaction transaction(connection);
     try {
         TVhSchemaUpgrade upgrade(*this, connection, db);
         if (current == 0) {
@@ -481,18 +316,15 @@ void TVhSchema::CreateOrUpgrade(TVhConnection& connection, const QString& databa
         for (const QString& sql : RoutineStatements(backend, db))
             connection.ExecNative(sql);
         WriteVersion(connection, db, FVersion);
-        connection.Commit();
+        transaction.Commit();
     } catch (const Exception& e) {
-        connection.Rollback();
+        transaction.Rollback();
         throw EDatabaseError(
             QStringLiteral("Cannot bring the %1 database from schema version %2 to version %3: %4")
                 .arg(db)
                 .arg(current)
                 .arg(FVersion)
                 .arg(e.Message()));
-    } catch (...) {
-        connection.Rollback();
-        throw;
     }
 }
 
@@ -519,47 +351,12 @@ bool TVhSchemaUpgrade::TableExists(const QString& table) const {
 }
 
 bool TVhSchemaUpgrade::ColumnExists(const QString& table, const QString& column) const {
-    QString sql;
-    QVariantList values;
-    switch (Backend()) {
-    case TVhBackend::SQLite:
-        sql = QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
-        values << table << column;
-        break;
-    case TVhBackend::PostgreSQL:
-        sql = QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = ? "
-                             "AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)");
-        values << PostgresSchemaName(FDatabase) << table << column;
-        break;
-    case TVhBackend::SQLServer:
-        sql = QStringLiteral(
-            "SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ? AND COLUMN_NAME = ?");
-        values << table << column;
-        break;
-    }
-    return NativeScalar(FConnection, sql, values).toInt() > 0;
+    return FConnection.ExecNativeScalar(FConnection.Dialect().ColumnExistsQuery(FDatabase, table, column))
+               .toInt() > 0;
 }
 
 bool TVhSchemaUpgrade::IndexExists(const QString& index) const {
-    QString sql;
-    QVariantList values;
-    switch (Backend()) {
-    case TVhBackend::SQLite:
-        sql = QStringLiteral(
-            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)");
-        values << index;
-        break;
-    case TVhBackend::PostgreSQL:
-        sql = QStringLiteral(
-            "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = ? AND lower(indexname) = lower(?)");
-        values << PostgresSchemaName(FDatabase) << index;
-        break;
-    case TVhBackend::SQLServer:
-        sql = QStringLiteral("SELECT COUNT(*) FROM sys.indexes WHERE name = ?");
-        values << index;
-        break;
-    }
-    return NativeScalar(FConnection, sql, values).toInt() > 0;
+    return FConnection.ExecNativeScalar(FConnection.Dialect().IndexExistsQuery(FDatabase, index)).toInt() > 0;
 }
 
 void TVhSchemaUpgrade::CreateTable(const QString& table) {
@@ -609,4 +406,8 @@ void TVhSchemaUpgrade::CreateMissing() {
 
 void TVhSchemaUpgrade::ExecNative(const QString& sql) {
     FConnection.ExecNative(sql);
+}
+
+QStringList VhSchemaRoutineStatements(TVhBackend backend, const QString& database) {
+    return DialectFor(backend).RoutineStatements(database);
 }

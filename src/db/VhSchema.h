@@ -46,18 +46,6 @@
 class TVhConnection;
 class TVhSchemaUpgrade;
 
-enum class TVhColumnType {
-    String,   // VARCHAR(size)
-    Memo,     // long text
-    Integer,  // 32-bit
-    SmallInt, // 16-bit
-    BigInt,   // 64-bit
-    Boolean,  // stored as 0/1
-    DateTime, // date and time
-    Float,    // double precision
-    Blob,     // binary
-};
-
 struct TVhColumnDef {
     QString name;
     TVhColumnType type = TVhColumnType::String;
@@ -167,13 +155,11 @@ private:
     void Normalize();
     // "DATABASE.TABLE", the key of FTableIndex.
     static QString TableKey(const QString& database, const QString& tableName);
-    // CreateStatements without the PostgreSQL schema and extension and
-    // without the row of SchemaVersion (CreateOrUpgrade makes those itself,
+    // CreateStatements without the dialect's setup statements (PostgreSQL:
+    // schema and extension) and without the row of SchemaVersion (CreateOrUpgrade makes those itself,
     // the version with a bound value).
     QStringList StructureStatements(TVhBackend backend, const QString& database) const;
     void WriteVersion(TVhConnection& connection, const QString& database, int version) const;
-    // PostgreSQL: the schema of the database and the fuzzystrmatch extension.
-    void EnsurePostgresSchema(TVhConnection& connection, const QString& database) const;
     QList<TVhTableDef> FTables;
     QHash<QString, qsizetype> FTableIndex;                            // TableKey -> position in FTables
     std::function<QStringList(TVhBackend, const QString&)> FRoutines; // the program's schema only
@@ -224,8 +210,8 @@ QStringList VhSchemaDatabases();
 int VhSchemaCurrentVersion();
 // The migration steps, each to the version it names.
 QList<TVhMigration> VhSchemaMigrations();
-// The server functions of a suite database on a back end (VhSchemaRoutines.cpp):
-// on PostgreSQL, with CFG, fnvh_GetUniqueID and fnvh_IsJuvenile2 in schema
-// public; nothing elsewhere (SQLite registers them on each connection, SQL
+// The server functions of a suite database on a back end: the dialect's
+// (PostgreSQL, with CFG: fnvh_GetUniqueID and fnvh_IsJuvenile2 in schema
+// public; nothing elsewhere: SQLite registers them on each connection, SQL
 // Server has the suite's own).
 QStringList VhSchemaRoutineStatements(TVhBackend backend, const QString& database);

@@ -2,6 +2,7 @@
 
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
+#include "db/VhDialectBackends.h"
 #include "db/VhLocalRoutines.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
@@ -265,8 +266,14 @@ public:
 
 } // namespace
 
-std::unique_ptr<IVhServerRoutines> CreateVhServerRoutines(TVhBackend backend) {
-    if (backend == TVhBackend::SQLServer)
-        return std::make_unique<TVhSqlServerRoutines>();
+std::unique_ptr<IVhServerRoutines> VhNewSuiteServerRoutines() {
+    return std::make_unique<TVhSqlServerRoutines>();
+}
+
+std::unique_ptr<IVhServerRoutines> VhNewLocalServerRoutines(TVhBackend backend) {
     return std::make_unique<TVhLocalServerRoutines>(backend);
+}
+
+std::unique_ptr<IVhServerRoutines> CreateVhServerRoutines(TVhBackend backend) {
+    return DialectFor(backend).NewServerRoutines();
 }

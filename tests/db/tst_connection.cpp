@@ -1,6 +1,8 @@
 #include "core/utErrors.h"
 #include "support/tsBackend.h"
 
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,8 @@ private slots:
     void failedConnectHidesPassword();
     void transactionsRollBack();
     void sqliteJournalModes();
+    void quotedBackslashesRoundTrip_data();
+    void quotedBackslashesRoundTrip();
 
 private:
     std::unique_ptr<TTestDatabases> dbs;
@@ -194,6 +198,53 @@ void TestConnection::sqliteJournalModes() {
     // Any other connection makes it a write-ahead-log database.
     auto normal = TVhConnection::Open(connStr);
     QCOMPARE(modeOf(*normal), QStringLiteral("wal"));
+}
+
+void TestConnection::quotedBackslashesRoundTrip_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("backslash letter") << QStringLiteral("a\\b");
+    QTest::newRow("windows path") << QStringLiteral("C:\\DATA\\FI.db");
+    QTest::newRow("trailing backslash") << QStringLiteral("end\\");
+    QTest::newRow("backslash before quote") << QStringLiteral("x\\'; DELETE FROM T; --");
+    QTest::newRow("doubled backslash") << QStringLiteral("two \\\\ n\\t");
+}
+
+// The dialect quotes a value by doubling its quotes only, so a backslash must
+// stay an ordinary character in every session, whatever the server's default.
+// On PostgreSQL the database's default is turned off first: a session opened
+// by the program still runs with standard_conforming_strings on, and a value
+// quoted by the dialect or bound as a parameter comes back unchanged.
+void TestConnection::quotedBackslashesRoundTrip() {
+    QFETCH(QString, value);
+    const bool postgres = dbs->Backend() == TVhBackend::PostgreSQL;
+    const QString database = fi->Dialect().QuoteIdentifier(dbs->PostgresDatabase());
+    if (postgres)
+        fi->ExecNative(
+            QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(database));
+    const auto reset = qScopeGuard([&] {
+        if (postgres)
+            fi->ExecNative(
+                QStringLiteral("ALTER DATABASE %1 RESET standard_conforming_strings").arg(database));
+    });
+    const std::unique_ptr<TVhConnection> c = dbs->Connect(QStringLiteral("FI"));
+    if (postgres) {
+        QSqlQuery show(c->Database());
+        QVERIFY(show.exec(QStringLiteral("SHOW standard_conforming_strings")));
+        QVERIFY(show.next());
+        QCOMPARE(show.value(0).toString(), QStringLiteral("on"));
+    }
+    const QString quoted = c->Dialect().QuoteLiteral(value);
+    QCOMPARE(c->ExecScalar(QStringLiteral("SELECT ") + quoted).toString(), value);
+    // Quoted in, bound out; bound in, quoted out.
+    c->Exec(QStringLiteral("DELETE FROM T"));
+    c->Exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (1, ") + quoted + QLatin1Char(')'));
+    QCOMPARE(c->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NAME = :V"),
+                           {{QStringLiteral("V"), value}})
+                 .toInt(),
+             1);
+    c->Exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (2, :V)"), {{QStringLiteral("V"), value}});
+    QCOMPARE(c->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NAME = ") + quoted).toInt(), 2);
+    QCOMPARE(c->ExecScalar(QStringLiteral("SELECT NAME FROM T WHERE ID = 2")).toString(), value);
 }
 
 QTEST_MAIN(TestConnection)

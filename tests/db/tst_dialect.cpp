@@ -1,6 +1,9 @@
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
 #include "db/VhDialect.h"
+#include "db/VhLocalRoutines.h"
+#include "db/VhMSAccess.h"
+#include "db/VhRecordLockProviders.h"
 #include "db/VhSqlLexer.h"
 #include "db/VhSqliteFunctions.h"
 
@@ -25,6 +28,18 @@ private slots:
     void odbcConnectionString();
     void soundex_data();
     void soundex();
+    void columnTypes_data();
+    void columnTypes();
+    void tableNames_data();
+    void tableNames();
+    void prefixRange_data();
+    void prefixRange();
+    void columnWidthValue_data();
+    void columnWidthValue();
+    void databaseStatements_data();
+    void databaseStatements();
+    void serverSide_data();
+    void serverSide();
 };
 
 void TestDialect::lexerKeepsEveryCharacter_data() {
@@ -299,6 +314,212 @@ void TestDialect::soundex() {
     QFETCH(QString, text);
     QFETCH(QString, code);
     QCOMPARE(SoundexCode(text), code);
+}
+
+// --- rules of the schema, catalogue and server side ----------------------------------
+
+void TestDialect::columnTypes_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("expected");
+    const auto S = TVhBackend::SQLite;
+    const auto P = TVhBackend::PostgreSQL;
+    const auto M = TVhBackend::SQLServer;
+    using T = TVhColumnType;
+    struct Row {
+        const char* name;
+        T type;
+        int size;
+        const char* sqlite;
+        const char* postgres;
+        const char* sqlserver;
+    };
+    const Row rows[] = {
+        {"string", T::String, 40, "VARCHAR(40)", "VARCHAR(40)", "VARCHAR(40)"},
+        {"string without size", T::String, 0, "VARCHAR(255)", "VARCHAR(255)", "VARCHAR(255)"},
+        {"memo", T::Memo, 0, "TEXT", "TEXT", "VARCHAR(MAX)"},
+        {"integer", T::Integer, 0, "INTEGER", "INTEGER", "INT"},
+        {"smallint", T::SmallInt, 0, "SMALLINT", "SMALLINT", "SMALLINT"},
+        {"bigint", T::BigInt, 0, "BIGINT", "BIGINT", "BIGINT"},
+        {"boolean", T::Boolean, 0, "INTEGER", "SMALLINT", "BIT"},
+        {"datetime", T::DateTime, 0, "DATETIME TEXT", "TIMESTAMP", "DATETIME"},
+        {"float", T::Float, 0, "REAL", "DOUBLE PRECISION", "FLOAT"},
+        {"blob", T::Blob, 0, "BLOB", "BYTEA", "VARBINARY(MAX)"},
+    };
+    for (const Row& r : rows) {
+        QTest::addRow("%s sqlite", r.name) << S << int(r.type) << r.size << QString::fromLatin1(r.sqlite);
+        QTest::addRow("%s pg", r.name) << P << int(r.type) << r.size << QString::fromLatin1(r.postgres);
+        QTest::addRow("%s sqlserver", r.name)
+            << M << int(r.type) << r.size << QString::fromLatin1(r.sqlserver);
+    }
+}
+
+void TestDialect::columnTypes() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(int, type);
+    QFETCH(int, size);
+    QFETCH(QString, expected);
+    QCOMPARE(DialectFor(backend).ColumnTypeSql(TVhColumnType(type), size), expected);
+}
+
+void TestDialect::tableNames_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sqlite own file") << TVhBackend::SQLite << "CFG"
+                                     << "CfgChoices"
+                                     << "CfgChoices";
+    QTest::newRow("sqlite reserved") << TVhBackend::SQLite << "FI"
+                                     << "Order"
+                                     << "[Order]";
+    QTest::newRow("pg schema of the database") << TVhBackend::PostgreSQL << "FI"
+                                               << "FI_PER"
+                                               << "fi.FI_PER";
+    QTest::newRow("pg reserved table") << TVhBackend::PostgreSQL << "CFG"
+                                       << "USER"
+                                       << "cfg.\"user\"";
+    QTest::newRow("sqlserver database itself") << TVhBackend::SQLServer << "CFG"
+                                               << "CfgChoices"
+                                               << "CfgChoices";
+    QTest::newRow("sqlserver reserved") << TVhBackend::SQLServer << "FI"
+                                        << "ORDER"
+                                        << "[ORDER]";
+}
+
+void TestDialect::tableNames() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(QString, database);
+    QFETCH(QString, table);
+    QFETCH(QString, expected);
+    QCOMPARE(DialectFor(backend).QualifiedTableName(database, table), expected);
+}
+
+void TestDialect::prefixRange_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sqlite folds ASCII letters")
+        << TVhBackend::SQLite << "DPD2%"
+        << " AND F >= 'dpd2' COLLATE NOCASE AND F < 'dpd3' COLLATE NOCASE";
+    QTest::newRow("sqlite keeps other letters")
+        << TVhBackend::SQLite << QStringLiteral("\u00c9Z")
+        << QStringLiteral(" AND F >= '\u00c9z' COLLATE NOCASE AND F < "
+                          "'\u00c9{' COLLATE NOCASE");
+    QTest::newRow("pg pattern operators, case kept") << TVhBackend::PostgreSQL << "Ab_c"
+                                                     << " AND F ~>=~ 'Ab' AND F ~<~ 'Ac'";
+    QTest::newRow("pg quote doubled") << TVhBackend::PostgreSQL << "O'%"
+                                      << " AND F ~>=~ 'O''' AND F ~<~ 'O('";
+    QTest::newRow("sqlserver needs none") << TVhBackend::SQLServer << "ABC%"
+                                          << "";
+    QTest::newRow("wildcard first") << TVhBackend::SQLite << "%ABC"
+                                    << "";
+    QTest::newRow("no successor") << TVhBackend::PostgreSQL << QString(QChar(0xFFFF)) << "";
+    QTest::newRow("surrogate last") << TVhBackend::SQLite << QStringLiteral("A\U0001F600") << "";
+}
+
+void TestDialect::prefixRange() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QCOMPARE(DialectFor(backend).PrefixRange(QStringLiteral("F"), value), expected);
+}
+
+void TestDialect::columnWidthValue_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<QVariant>("catalogue");
+    QTest::addColumn<QVariant>("width");
+    QTest::newRow("sqlite declared type")
+        << TVhBackend::SQLite << QVariant(QStringLiteral("VARCHAR(15)")) << QVariant(15);
+    QTest::newRow("sqlite blanks") << TVhBackend::SQLite << QVariant(QStringLiteral("varchar ( 30 )"))
+                                   << QVariant(30);
+    QTest::newRow("sqlite no width") << TVhBackend::SQLite << QVariant(QStringLiteral("TEXT")) << QVariant();
+    QTest::newRow("sqlite no column") << TVhBackend::SQLite << QVariant() << QVariant();
+    QTest::newRow("pg length") << TVhBackend::PostgreSQL << QVariant(22) << QVariant(22);
+    QTest::newRow("sqlserver precision") << TVhBackend::SQLServer << QVariant(30) << QVariant(30);
+}
+
+void TestDialect::columnWidthValue() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(QVariant, catalogue);
+    QFETCH(QVariant, width);
+    const QVariant v = DialectFor(backend).ColumnWidthValue(catalogue);
+    QCOMPARE(v.isNull(), width.isNull());
+    if (!width.isNull())
+        QCOMPARE(v.toInt(), width.toInt());
+}
+
+void TestDialect::databaseStatements_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<int>("routines");
+    QTest::addColumn<QString>("analyze");
+    QTest::newRow("pg fi") << TVhBackend::PostgreSQL << "FI"
+                           << QStringList{"CREATE EXTENSION IF NOT EXISTS fuzzystrmatch SCHEMA public",
+                                          "CREATE SCHEMA IF NOT EXISTS fi"}
+                           << 0 << "ANALYZE fi.FI";
+    QTest::newRow("pg cfg") << TVhBackend::PostgreSQL << "cfg"
+                            << QStringList{"CREATE EXTENSION IF NOT EXISTS fuzzystrmatch SCHEMA public",
+                                           "CREATE SCHEMA IF NOT EXISTS cfg"}
+                            << 4 << "ANALYZE cfg.FI";
+    QTest::newRow("sqlite cfg") << TVhBackend::SQLite << "CFG" << QStringList{} << 0 << "";
+    QTest::newRow("sqlserver cfg") << TVhBackend::SQLServer << "CFG" << QStringList{} << 0 << "";
+}
+
+void TestDialect::databaseStatements() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(QString, database);
+    QFETCH(QStringList, setup);
+    QFETCH(int, routines);
+    QFETCH(QString, analyze);
+    const TVhDialect& d = DialectFor(backend);
+    QCOMPARE(d.DatabaseSetupStatements(database), setup);
+    const QStringList functions = d.RoutineStatements(database);
+    QCOMPARE(functions.size(), routines);
+    for (const QString& f : functions)
+        QVERIFY2(f.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION public.fnvh_")), qPrintable(f));
+    QCOMPARE(d.AnalyzeTableSql(database, QStringLiteral("FI")), analyze);
+}
+
+// Each back end brings its own record locks and server routines; the program's
+// own stored-procedure routes exist exactly for the back ends whose server has
+// none of the suite's routines.
+void TestDialect::serverSide_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<bool>("suiteRoutines");
+    QTest::newRow("sqlite") << TVhBackend::SQLite << false;
+    QTest::newRow("pg") << TVhBackend::PostgreSQL << false;
+    QTest::newRow("sqlserver") << TVhBackend::SQLServer << true;
+}
+
+void TestDialect::serverSide() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(bool, suiteRoutines);
+    const TVhDialect& d = DialectFor(backend);
+    QCOMPARE(d.Backend(), backend);
+    QCOMPARE(BackendName(backend), d.Name());
+    QCOMPARE(d.RunsSuiteRoutines(), suiteRoutines);
+    QCOMPARE(CreateVhServerRoutines(backend)->Backend(), backend);
+    const std::shared_ptr<IVhLockProvider> locks = VhNewLockProvider(backend);
+    switch (backend) {
+    case TVhBackend::SQLite:
+        QVERIFY(dynamic_cast<TVhSqliteLockProvider*>(locks.get()));
+        break;
+    case TVhBackend::PostgreSQL:
+        QVERIFY(dynamic_cast<TVhPostgresLockProvider*>(locks.get()));
+        break;
+    case TVhBackend::SQLServer:
+        QVERIFY(dynamic_cast<TVhSqlServerLockProvider*>(locks.get()));
+        break;
+    }
+    int routes = 0;
+    for (const TVhStoredProcRoute& r : VhLocalStoredProcRoutes())
+        if (r.backend == backend)
+            ++routes;
+    QCOMPARE(routes, suiteRoutines ? 0 : 5);
+    QCOMPARE(bool(FindVhStoredProc(backend, QStringLiteral("vhsp_Login"))), !suiteRoutines);
 }
 
 QTEST_GUILESS_MAIN(TestDialect)

@@ -13,6 +13,7 @@
 #include "db/VhSQLDatabase.h"
 #include "db/VhSchema.h"
 #include "db/VhServerRoutines.h"
+#include "db/VhTransaction.h"
 #include "support/tsBackend.h"
 
 #include <QElapsedTimer>
@@ -920,13 +921,15 @@ void TestServerRoutines::juvenileSeesTheCallersOwnChanges() {
     // Make the settings table reachable from this connection first.
     QCOMPARE(m.ExecScalar(QStringLiteral("SELECT COUNT(*) FROM CFG.dbo.SHAREDINI")).toInt(), 0);
     QCOMPARE(isJuvenileAt25(), 0);
-    m.BeginTransaction();
-    m.Exec(
-        QStringLiteral("INSERT INTO CFG.dbo.SHAREDINI (VariableGroup, VariableId, VariableValue, UniqueKey) "
-                       "VALUES ('JuvenileAges', 'General', '30', :K)"),
-        {{QStringLiteral("K"), NewUniqueKey()}});
-    QCOMPARE(isJuvenileAt25(), 1);
-    m.Rollback();
+    {
+        TVhTransaction t(m);
+        m.Exec(QStringLiteral(
+                   "INSERT INTO CFG.dbo.SHAREDINI (VariableGroup, VariableId, VariableValue, UniqueKey) "
+                   "VALUES ('JuvenileAges', 'General', '30', :K)"),
+               {{QStringLiteral("K"), NewUniqueKey()}});
+        QCOMPARE(isJuvenileAt25(), 1);
+        t.Rollback();
+    }
     QCOMPARE(isJuvenileAt25(), 0);
 }
 

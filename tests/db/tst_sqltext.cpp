@@ -1,5 +1,6 @@
 // Reading and rewriting statement text: ORDER BY, WHERE, the update table,
-// select items, parameters and macros.
+// select items, parameters and macros; the statements of post and delete.
+#include "db/VhSqlBuilder.h"
 #include "db/VhSqlText.h"
 
 #include <QtTest>
@@ -19,6 +20,9 @@ private slots:
     void selectItems();
     void paramsAndMacros();
     void macrosExpandOutsideLiteralsOnly();
+    void writeStatements_data();
+    void writeStatements();
+    void builderKeepsTextAndValuesTogether();
 };
 
 void TestSqlText::getOrderBy_data() {
@@ -231,6 +235,69 @@ void TestSqlText::macrosExpandOutsideLiteralsOnly() {
     QCOMPARE(out, QStringLiteral("SELECT * FROM X WHERE A = 1 AND C = 2 AND B = '&Where' "));
     // An empty macro disappears; a bitwise & with blanks stays.
     QCOMPARE(SqlExpandMacros("SELECT A & 1 FROM X &K", {}), QStringLiteral("SELECT A & 1 FROM X "));
+}
+
+// Post and delete grow their statement and its values together: each value
+// is bound under the placeholder written where it stands, and no value - a
+// hostile one neither - ever enters the text.
+void TestSqlText::writeStatements_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantMap>("params");
+    const QString hostile = QStringLiteral("x'); DELETE FROM FI; --");
+    QTest::newRow("insert") << "insert" << QStringList{"FINO", "[DATE]"}
+                            << QVariantList{hostile, QDate(2024, 3, 5)}
+                            << "INSERT INTO FI (FINO, [DATE]) VALUES (:VhP1, :VhP2)"
+                            << QVariantMap{{"VhP1", hostile}, {"VhP2", QDate(2024, 3, 5)}};
+    QTest::newRow("insert of no column")
+        << "insert" << QStringList{} << QVariantList{} << "INSERT INTO FI DEFAULT VALUES" << QVariantMap{};
+    QTest::newRow("update") << "update" << QStringList{"REASON", "NOTE"} << QVariantList{7, hostile}
+                            << "UPDATE FI SET REASON = :VhP1, NOTE = :VhP2 WHERE UNIQUEKEY = :VhKey"
+                            << QVariantMap{{"VhP1", 7}, {"VhP2", hostile}, {"VhKey", "K1"}};
+    QTest::newRow("delete") << "delete" << QStringList{} << QVariantList{}
+                            << "DELETE FROM FI WHERE UNIQUEKEY = :VhKey" << QVariantMap{{"VhKey", "K1"}};
+}
+
+void TestSqlText::writeStatements() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, columns);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, sql);
+    QFETCH(QVariantMap, params);
+    QList<TVhColumnValue> written;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        written.append({columns[i], values[i]});
+    const QString table = QStringLiteral("FI");
+    const QString key = QStringLiteral("UNIQUEKEY");
+    const TVhSqlStatement s = kind == QLatin1String("insert")   ? VhInsertStatement(table, written)
+                              : kind == QLatin1String("update") ? VhUpdateStatement(table, written, key, "K1")
+                                                                : VhDeleteStatement(table, key, "K1");
+    QCOMPARE(s.sql, sql);
+    QCOMPARE(s.params, params);
+    // Every parameter of the text is bound, and nothing else.
+    QStringList named = SqlParamNames(s.sql);
+    named.sort();
+    QStringList bound = s.params.keys();
+    bound.sort();
+    QCOMPARE(named, bound);
+}
+
+void TestSqlText::builderKeepsTextAndValuesTogether() {
+    TVhSqlBuilder b(QStringLiteral("SELECT * FROM T WHERE A = "));
+    b.Value(1).Text(QStringLiteral(" AND B IN (")).Value(QStringLiteral("two")).Text(QStringLiteral(", "));
+    b.Value(QStringLiteral("Key"), 3)
+        .Text(QStringLiteral(", "))
+        .Value(QVariant(4.5))
+        .Text(QStringLiteral(")"));
+    QCOMPARE(b.Statement().sql,
+             QStringLiteral("SELECT * FROM T WHERE A = :VhP1 AND B IN (:VhP2, :Key, :VhP3)"));
+    const QVariantMap expected{{QStringLiteral("VhP1"), 1},
+                               {QStringLiteral("VhP2"), QStringLiteral("two")},
+                               {QStringLiteral("Key"), 3},
+                               {QStringLiteral("VhP3"), 4.5}};
+    QCOMPARE(b.Statement().params, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSqlText)

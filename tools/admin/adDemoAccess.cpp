@@ -8,6 +8,7 @@
 #include "db/VhBackend.h"
 #include "db/VhSQLDatabase.h"
 #include "db/VhServerRoutines.h"
+#include "db/VhTransaction.h"
 #include "logic/access/dmAccess.h"
 
 #include <QRandomGenerator>
@@ -124,8 +125,8 @@ TAdDemoAccessSummary LoadDemoAccess(const QString& empMastConnectionString,
     const QString accountUser = DemoAccountUserName(accountName);
     bool accountTaken = false;
 
-    c.BeginTransaction();
     try {
+        TVhTransaction transaction(c);
         for (const TDemoUser& u : Users) {
             const QString userName = QString::fromLatin1(u.userName);
             QString password;
@@ -177,9 +178,8 @@ TAdDemoAccessSummary LoadDemoAccess(const QString& empMastConnectionString,
                         "Field interview reports", "No access");
         InsertCatalogue(c, "RMS", "ALL_APPS", "VIEWJUV", "FA", "All applications",
                         "View juvenile information", "Full access");
-        c.Commit();
+        transaction.Commit();
     } catch (...) {
-        c.Rollback();
         for (auto& p : passwords)
             p.second.fill(QLatin1Char('\0'));
         throw;

@@ -563,7 +563,7 @@ int HighestSequence(TVhConnection& fi, int year) {
 
 // The last numbers issued per year follow the numbers used.
 void RaiseNextNumbers(TVhConnection& cfg, const QHash<int, int>& lastByYear) {
-    TAdTransaction t(cfg);
+    TVhTransaction t(cfg);
     for (auto it = lastByYear.begin(); it != lastByYear.end(); ++it) {
         const QVariantMap key{{QStringLiteral("A"), DemoAgencyAbbrev()},
                               {QStringLiteral("T"), QStringLiteral("FIR")},
@@ -598,7 +598,7 @@ void WriteReports(const TAdDemoFIConnections& c, TReportWriter& w, int count, in
     for (int y = today.addDays(-days).year(); y <= today.year(); ++y)
         sequence.insert(y, HighestSequence(c.fi, y));
     for (int start = 0; start < count; start += batch) {
-        TAdTransaction t(c.fi);
+        TVhTransaction t(c.fi);
         const int end = qMin(count, start + batch);
         for (int i = start; i < end; ++i) {
             const QDate date = ReportDate(i, count, days, today);
@@ -670,7 +670,7 @@ TAdDemoFISummary LoadDemoFI(const TAdDemoFIConnections& c, const QDate& today) {
 
     TAdDemoFISummary summary;
     {
-        TAdTransaction t(c.mni);
+        TVhTransaction t(c.mni);
         TBulkInsert mni(c.mni, QStringLiteral("MNI"), kMniColumns);
         for (int i = 0; i < DemoMniPersons; ++i) {
             TPerson p = MakePerson(r, QString::number(10000001 + i), today, s.ethnicities);

@@ -81,7 +81,7 @@ const QList<TAdDemoReport>& DemoFIReportCatalogue() {
 TAdDemoGeographySummary LoadDemoGeography(TVhConnection& cad) {
     TAdDemoGeographySummary summary;
     const QList<TAdDemoStreet>& streets = DemoTownStreets();
-    TAdTransaction t(cad);
+    TVhTransaction t(cad);
     int index = 0;
     for (int i = 0; i < streets.size(); ++i) {
         const TAdDemoStreet& s = streets[i];
@@ -143,7 +143,7 @@ TAdDemoGeographySummary LoadDemoGeography(TVhConnection& cad) {
 }
 
 int LoadDemoReportCatalogue(TVhConnection& cfg) {
-    TAdTransaction t(cfg);
+    TVhTransaction t(cfg);
     int count = 0;
     for (const TAdDemoReport& r : DemoFIReportCatalogue()) {
         const QString key = NewUniqueKey();

@@ -199,7 +199,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
 
     // --- CFG ----------------------------------------------------------------------
     {
-        TAdTransaction t(cfg);
+        TVhTransaction t(cfg);
         AdInsertRow(cfg, QStringLiteral("CFGAGNCY"),
                     {{QStringLiteral("ORG"), DemoAgencyName()},
                      {QStringLiteral("ORG_ABBREV"), DemoAgencyAbbrev()},
@@ -335,7 +335,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
 
     // --- EMPMAST ------------------------------------------------------------------
     {
-        TAdTransaction t(empMast);
+        TVhTransaction t(empMast);
         int index = 0;
         for (const TAdDemoEmployee& e : DemoEmployees()) {
             const TDemoEmployeeRow& r = EmployeeRows[index++];
@@ -379,7 +379,7 @@ TAdDemoMastCfgSummary LoadDemoMastCfg(TVhConnection& cfg, TVhConnection& empMast
 
     // --- CAD ----------------------------------------------------------------------
     {
-        TAdTransaction t(cad);
+        TVhTransaction t(cad);
         AdInsertRow(cad, QStringLiteral("vwvh_CfgGeoAreaNames"),
                     {{QStringLiteral("GEO_PRIMARY_NAME"), QStringLiteral("ZONE")},
                      {QStringLiteral("GEO_LAW_SUB1_NAME"), QStringLiteral("DISTRICT")},

@@ -1,31 +1,13 @@
 #pragma once
-// Small helpers of the demo loaders: a transaction rolled back unless
-// committed, text-or-null values, and a row insert whose statement text is fixed by the column
+// Small helpers of the demo loaders (their transactions are TVhTransaction):
+// text-or-null values, and a row insert whose statement text is fixed by the column
 // names and whose values are bound.
 
 #include "db/VhBackend.h"
+#include "db/VhTransaction.h"
 
 #include <QStringList>
 #include <QVariantMap>
-
-class TAdTransaction {
-public:
-    explicit TAdTransaction(TVhConnection& c) : FConnection(c) { FConnection.BeginTransaction(); }
-    ~TAdTransaction() {
-        if (!FDone)
-            FConnection.Rollback();
-    }
-    void Commit() {
-        FConnection.Commit();
-        FDone = true;
-    }
-    TAdTransaction(const TAdTransaction&) = delete;
-    TAdTransaction& operator=(const TAdTransaction&) = delete;
-
-private:
-    TVhConnection& FConnection;
-    bool FDone = false;
-};
 
 // A text column's null (bound with the column's type).
 inline QVariant AdNullText() {

@@ -8,6 +8,7 @@
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
 #include "db/VhSchema.h"
+#include "db/VhTransaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -322,25 +323,20 @@ void TAdWorkspace::CreateSqliteRegistry(const QString& base, const TAdLogFunctio
 
 void TAdWorkspace::WriteRegistry(const QString& base) const {
     auto cfg = TVhConnection::Open(base, -1, false, {}, TVhSqliteJournal::AsStored);
-    cfg->BeginTransaction();
-    try {
-        for (const auto& [program, db] : RegistryPrograms()) {
-            cfg->Exec(QStringLiteral(
-                          "INSERT INTO ConnectLib (ProgramID, ConnString, HelpFile, LogFile, UseInitial, "
-                          "UNIQUEKEY) VALUES (:ProgramID, :ConnString, :HelpFile, :LogFile, :UseInitial, "
-                          ":UniqueKey)"),
-                      {{QStringLiteral("ProgramID"), program},
-                       {QStringLiteral("ConnString"), DeriveConnectionString(base, db, false)},
-                       {QStringLiteral("HelpFile"), HelpFolder()},
-                       {QStringLiteral("LogFile"), LogFolder()},
-                       {QStringLiteral("UseInitial"), false},
-                       {QStringLiteral("UniqueKey"), NewUniqueKey()}});
-        }
-        cfg->Commit();
-    } catch (...) {
-        cfg->Rollback();
-        throw;
+    TVhTransaction transaction(*cfg);
+    for (const auto& [program, db] : RegistryPrograms()) {
+        cfg->Exec(
+            QStringLiteral("INSERT INTO ConnectLib (ProgramID, ConnString, HelpFile, LogFile, UseInitial, "
+                           "UNIQUEKEY) VALUES (:ProgramID, :ConnString, :HelpFile, :LogFile, :UseInitial, "
+                           ":UniqueKey)"),
+            {{QStringLiteral("ProgramID"), program},
+             {QStringLiteral("ConnString"), DeriveConnectionString(base, db, false)},
+             {QStringLiteral("HelpFile"), HelpFolder()},
+             {QStringLiteral("LogFile"), LogFolder()},
+             {QStringLiteral("UseInitial"), false},
+             {QStringLiteral("UniqueKey"), NewUniqueKey()}});
     }
+    transaction.Commit();
 }
 
 void TAdWorkspace::WriteMobileSetup(const QString& base, const TAdWorkspaceOptions& options) const {

@@ -9,6 +9,7 @@
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
 #include "db/VhServerRoutines.h"
+#include "db/VhTransaction.h"
 #include "db/utDataSetRoutines.h"
 #include "db/utQueryValue.h"
 #include "fiVersion.h"
@@ -276,45 +277,14 @@ void TdtmAccess::UpdateCanViewJuvenileInfo() {
 
 int TdtmAccess::UsersColumnPrecision(const QString& field) {
     TVhConnection& connection = dbEmpMast->Connection();
+    const TVhDialect& dialect = connection.Dialect();
     QVariant v;
-    switch (connection.Backend()) {
-    case TVhBackend::SQLServer: {
-        TCloseGuard guard(*qryMaxFieldLength);
-        qryMaxFieldLength->Close();
-        qryMaxFieldLength->ParamByName(QStringLiteral("Field")).SetAsString(field);
-        qryMaxFieldLength->Open();
-        if (!qryMaxFieldLength->IsEmpty())
-            v = qryMaxFieldLength->FieldByName(QStringLiteral("LENGTH")).Value();
-        break;
-    }
-    case TVhBackend::PostgreSQL: {
-        QSqlQuery q(connection.Database());
-        q.prepare(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
-                                 "WHERE table_schema = current_schema() AND lower(table_name) = 'users' "
-                                 "AND lower(column_name) = lower(?)"));
-        q.addBindValue(field);
-        if (!q.exec())
-            throw EDatabaseError(
-                QStringLiteral("qryMaxFieldLength: cannot read the width of USERS.%1.").arg(field));
-        if (q.next())
-            v = q.value(0);
-        break;
-    }
-    case TVhBackend::SQLite: {
-        QSqlQuery q(connection.Database());
-        q.prepare(QStringLiteral("SELECT type FROM pragma_table_info('Users') WHERE lower(name) = lower(?)"));
-        q.addBindValue(field);
-        if (!q.exec())
-            throw EDatabaseError(
-                QStringLiteral("qryMaxFieldLength: cannot read the width of USERS.%1.").arg(field));
-        if (q.next()) {
-            static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-            const QRegularExpressionMatch m = width.match(q.value(0).toString());
-            if (m.hasMatch())
-                v = m.captured(1).toInt();
-        }
-        break;
-    }
+    try {
+        v = dialect.ColumnWidthValue(
+            connection.ExecNativeScalar(dialect.ColumnWidthQuery(QStringLiteral("Users"), field)));
+    } catch (const EDatabaseError&) {
+        throw EDatabaseError(
+            QStringLiteral("qryMaxFieldLength: cannot read the width of USERS.%1.").arg(field));
     }
     return v.isNull() ? 0 : v.toInt();
 }
@@ -798,23 +768,17 @@ void TdtmAccess::DeleteAccessLevel(const QString& sSuite, const QString& sModule
     });
     const QString conditions = QStringLiteral(
         " WHERE SUITE = :Suite AND MODULE = :Module AND SECTION = :Section AND LEVEL = :Level");
-    TVhConnection& connection = dbUserAccess->Connection();
-    connection.BeginTransaction();
-    try {
-        for (const QString& table : {QStringLiteral("UAMODULES"), QStringLiteral("ACCESSv4")}) {
-            qryModules->Close();
-            qryModules->SetSQL({QStringLiteral("DELETE FROM ") + table + conditions});
-            qryModules->ParamByName(QStringLiteral("Suite")).SetAsString(TrimUpper(sSuite));
-            qryModules->ParamByName(QStringLiteral("Module")).SetAsString(TrimUpper(sModule));
-            qryModules->ParamByName(QStringLiteral("Section")).SetAsString(TrimUpper(sSection));
-            qryModules->ParamByName(QStringLiteral("Level")).SetAsString(TrimUpper(sLevel));
-            qryModules->ExecSQL();
-        }
-        connection.Commit();
-    } catch (...) {
-        connection.Rollback();
-        throw;
+    TVhTransaction transaction(dbUserAccess->Connection());
+    for (const QString& table : {QStringLiteral("UAMODULES"), QStringLiteral("ACCESSv4")}) {
+        qryModules->Close();
+        qryModules->SetSQL({QStringLiteral("DELETE FROM ") + table + conditions});
+        qryModules->ParamByName(QStringLiteral("Suite")).SetAsString(TrimUpper(sSuite));
+        qryModules->ParamByName(QStringLiteral("Module")).SetAsString(TrimUpper(sModule));
+        qryModules->ParamByName(QStringLiteral("Section")).SetAsString(TrimUpper(sSection));
+        qryModules->ParamByName(QStringLiteral("Level")).SetAsString(TrimUpper(sLevel));
+        qryModules->ExecSQL();
     }
+    transaction.Commit();
 }
 
 void TdtmAccess::AddUserAccess(const QString& sSuite, const QString& sModule, const QString& sSection,

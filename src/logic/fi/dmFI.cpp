@@ -12,6 +12,7 @@
 #include "db/VhMSAccess.h"
 #include "db/VhRecordLock.h"
 #include "db/VhSQLDatabase.h"
+#include "db/VhTransaction.h"
 #include "db/utDataSetRoutines.h"
 #include "logic/context/utFIContext.h"
 
@@ -507,13 +508,13 @@ TFIDeleteResult TdtmFI::DeleteReport(const QString& FINo) {
     reportRow.sNOTE2 = FIDeleteNote2();
 
     int comments = 0;
-    c.BeginTransaction();
-    try {
+    {
+        TVhTransaction transaction(c);
         const QVariantMap byNumber{{QStringLiteral("FINo"), FINo}};
         // Persons added meanwhile by another user keep the report.
         if (c.ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI_PER WHERE FINO = :FINo"), byNumber).toInt() >
             0) {
-            c.Rollback();
+            transaction.Rollback();
             OpenAllDetailDataSets(FINo);
             return TFIDeleteResult::HasPersons;
         }
@@ -523,14 +524,11 @@ TFIDeleteResult TdtmFI::DeleteReport(const QString& FINo) {
                                    {{QStringLiteral("Key"), reportKey}})
                                 .numRowsAffected();
         if (reports != 1) {
-            c.Rollback();
+            transaction.Rollback();
             OpenAllDetailDataSets(FINo);
             return TFIDeleteResult::NotFound;
         }
-        c.Commit();
-    } catch (...) {
-        c.Rollback();
-        throw;
+        transaction.Commit();
     }
     // The locks go with the rows.
     for (auto it = taken.names.crbegin(); it != taken.names.crend(); ++it)

@@ -13,13 +13,13 @@
 //                                   years on the reference date (the current
 //                                   date when null), else 0
 
-#include "db/VhSchema.h"
+#include "db/VhDialectBackends.h"
 
-QStringList VhSchemaRoutineStatements(TVhBackend backend, const QString& database) {
-    if (backend != TVhBackend::PostgreSQL || database.trimmed().toUpper() != QLatin1String("CFG"))
+QStringList VhPostgresRoutineStatements(const QString& database) {
+    if (database.trimmed().toUpper() != QLatin1String("CFG"))
         return {};
-    const QString sharedIni = TVhSchema::QualifiedTableName(TVhBackend::PostgreSQL, QStringLiteral("CFG"),
-                                                            QStringLiteral("SHAREDINI"));
+    const QString sharedIni =
+        VhPostgresDialect().QualifiedTableName(QStringLiteral("CFG"), QStringLiteral("SHAREDINI"));
     QStringList out;
     out << QStringLiteral(
         R"sql(CREATE OR REPLACE FUNCTION public.fnvh_getuniqueid(guid text) RETURNS varchar(22)
