@@ -1,29 +1,25 @@
 #include "app/fmMainFI.h"
 
 #include "app/fmSplash.h"
+#include "app/uiFIGridModel.h"
 #include "app/utCrashReport.h"
-#include "core/utClock.h"
 #include "core/utDateFormat.h"
 #include "core/utErrors.h"
 #include "core/utUserPrompts.h"
-#include "db/VhBackend.h"
 #include "db/VhConfigInfo.h"
 #include "db/VhDataSet.h"
 #include "db/VhDataSetModel.h"
 #include "db/VhMSAccess.h"
-#include "db/VhRecordLock.h"
-#include "db/VhSQLDatabase.h"
 #include "db/utDataSetRoutines.h"
-#include "db/utTransLog.h"
 #include "fiVersion.h"
 #include "logic/access/UserAccessHelper.h"
 #include "logic/access/dmAccess.h"
 #include "logic/access/dmMastCfg.h"
-#include "logic/access/utReadUtcIni.h"
 #include "logic/context/utFIContext.h"
 #include "logic/fi/dmFI.h"
-#include "logic/fi/utFIRecord.h"
-#include "logic/fi/utMobileConfig.h"
+#include "logic/fi/utFINewReport.h"
+#include "logic/fi/utFITransmit.h"
+#include "logic/fi/utFIUpdateFlags.h"
 #include "logic/help/VhHtmlHelp.h"
 #include "ui/access/fmAbout.h"
 #include "ui/search/faFISearch.h"
@@ -43,24 +39,20 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -72,27 +64,6 @@ namespace {
 const QString kCaption = QStringLiteral("Varnholt Records Management System : Field Interview ");
 const QString kRecordGone = QStringLiteral("The requested record is no longer available.");
 const QString kPersonsFirst = QStringLiteral("Persons must be removed before record can be deleted.");
-
-// Rows between two repaints of the Update Flags progress.
-constexpr int kProgressStep = 25;
-
-// The picture of a report with a person not linked to the master name index.
-QPixmap NoLinkPicture() {
-    static const QPixmap picture = [] {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(150, 0, 0), 1));
-        p.setBrush(QColor(220, 30, 30));
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        p.setPen(QPen(Qt::white, 2));
-        p.drawLine(QPointF(8, 4), QPointF(8, 9.5));
-        p.drawPoint(QPointF(8, 12));
-        return pm;
-    }();
-    return picture;
-}
 
 // The record window of the program.
 void RunViewFI(TFIContext& ctx, const QString&, TFIViewMode, const TFIViewUser& user, QWidget* owner,
@@ -107,158 +78,9 @@ void RunViewFI(TFIContext& ctx, const QString&, TFIViewMode, const TFIViewUser& 
     window->DoFiView();
 }
 
-// The State column: the report type's colour fills the cell, selected or not.
-class TStateColumnDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const QVariant background = index.data(Qt::BackgroundRole);
-        if (background.canConvert<QColor>() && background.value<QColor>().isValid()) {
-            painter->fillRect(option.rect, background.value<QColor>());
-            return;
-        }
-        QStyledItemDelegate::paint(painter, option, index);
-    }
-};
-
 } // namespace
 
-// The list as the grid shows it: column titles, the reason text, the report
-// type colour of the State column, the picture of the MNI column and, in
-// mobile mode, bold rows struck through once transmitted.
-class TFIGridModel final : public QIdentityProxyModel {
-public:
-    TFIGridModel(TVhDataSetModel* source, bool mobile, QObject* parent)
-        : QIdentityProxyModel(parent), FSource(source), FMobile(mobile) {
-        // The columns are found again before the views hear of a new layout
-        // (this connection comes before the proxy's own).
-        connect(source, &QAbstractItemModel::modelReset, this, &TFIGridModel::FindColumns);
-        connect(source, &QAbstractItemModel::layoutChanged, this, &TFIGridModel::FindColumns);
-        setSourceModel(source);
-        FindColumns();
-    }
-
-    void SetTitle(const QString& fieldName, const QString& title) {
-        FTitles.insert(fieldName.toUpper(), title);
-        const int c = FSource->FieldColumn(fieldName);
-        if (c >= 0)
-            emit headerDataChanged(Qt::Horizontal, c, c);
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            const TVhField* f = FSource->ColumnField(section);
-            const auto it = f ? FTitles.constFind(f->FieldName().toUpper()) : FTitles.constEnd();
-            if (it != FTitles.constEnd())
-                return *it;
-        }
-        if (orientation == Qt::Vertical && role == Qt::DisplayRole)
-            return QString();
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-
-    // Asked for every cell of every repaint: columns are compared by number.
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid())
-            return QVariant();
-        const int column = index.column();
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            if (column == FColumns.State || column == FColumns.NoLinkPicture)
-                return QVariant();
-            if (column == FColumns.Reason)
-                return FIReasonText(Value(index.row(), FColumns.Reason).toString());
-            break;
-        case Qt::DecorationRole:
-            if (column == FColumns.NoLinkPicture && Value(index.row(), FColumns.NoLinkPicture).toInt() == 1)
-                return NoLinkPicture();
-            break;
-        case Qt::BackgroundRole:
-            if (column == FColumns.State) {
-                const QColor c = TypeColour(index.row());
-                if (c.isValid())
-                    return c;
-            }
-            break;
-        case Qt::FontRole:
-            if (FMobile) {
-                QFont font;
-                font.setBold(true);
-                font.setStrikeOut(Value(index.row(), FColumns.Transmitted).toBool());
-                return font;
-            }
-            break;
-        default:
-            break;
-        }
-        return QIdentityProxyModel::data(index, role);
-    }
-
-    // The report type colour of a row: lime for a field interview, else
-    // yellow for intelligence, else fuchsia for a search warrant.
-    QColor TypeColour(int row) const {
-        if (Value(row, FColumns.Inter).toBool())
-            return QColor(0, 255, 0);
-        if (Value(row, FColumns.Intel).toBool())
-            return QColor(255, 255, 0);
-        if (Value(row, FColumns.SWarrant).toBool())
-            return QColor(255, 0, 255);
-        return QColor();
-    }
-
-private:
-    // The source columns the grid treats apart (-1: not in the list).
-    struct TColumns {
-        int State = -1, NoLinkPicture = -1, Reason = -1, Inter = -1, Intel = -1, SWarrant = -1,
-            Transmitted = -1;
-    };
-
-    void FindColumns() {
-        auto at = [this](const char* field) { return FSource->FieldColumn(QLatin1String(field)); };
-        FColumns = {at("State"), at("MNINoLinkBMP"), at("REASON"),     at("INTER"),
-                    at("INTEL"), at("SWARRANT"),     at("TRANSMITTED")};
-    }
-
-    QVariant Value(int row, int column) const {
-        if (column < 0)
-            return QVariant();
-        return FSource->data(FSource->index(row, column), Qt::EditRole);
-    }
-
-    TVhDataSetModel* FSource;
-    bool FMobile;
-    TColumns FColumns;
-    QHash<QString, QString> FTitles;
-};
-
 // ---------------------------------------------------------------------------
-
-const QList<TfrmMainFI::TGridColumn>& TfrmMainFI::GridColumns() {
-    static const QList<TGridColumn> columns = {
-        {"State", 2, ""},
-        {"MNINoLinkBMP", 3, "MNI"},
-        {"FINO", 20, "FI Number"},
-        {"CADNO", 20, "CAD Number"},
-        {"REASON", 24, "Reason"},
-        {"DATE", 10, "Date"},
-        {"TIME", 6, "Time"},
-        {"OFFNAME", 23, "Officer Name"},
-        {"HOUSENU", 6, "Number"},
-        {"QUAD", 7, "Dir"},
-        {"STREET", 23, "Street"},
-        {"HOUSESU", 7, "Apt/Lot"},
-        {"ZONE", 4, "Area"},
-        {"DISTGRID", 4, "Sub1"},
-        {"REPTAKER", 11, "Entered By"},
-        {"REPTAKERD", 13, "Date Entered"},
-        {"REPTAKERT", 13, "Time Entered"},
-        {"REPTAKERDE", 11, "Date Edited"},
-        {"REPTAKERTE", 11, "Time Edited"},
-    };
-    return columns;
-}
 
 const QStringList& TfrmMainFI::SortMenuFieldNames() {
     static const QStringList names = {QStringLiteral("FINO"),     QStringLiteral("MNINOLINK"),
@@ -563,9 +385,10 @@ void TfrmMainFI::CreateGrid() {
     DBGridFI = new QTableView(splSavedSearches);
     DBGridFI->setObjectName(QStringLiteral("DBGridFI"));
     FListModel = new TVhDataSetModel(fi.dsFIMainGrid, this);
+    FListModel->setObjectName(QStringLiteral("FIListModel"));
     FGridModel = new TFIGridModel(FListModel, fi.IsMobile(), this);
-    FStateDelegate = new TStateColumnDelegate(DBGridFI);
-    for (const TGridColumn& c : GridColumns())
+    FStateDelegate = new TFIStateColumnDelegate(DBGridFI);
+    for (const TFIGridColumn& c : FIGridColumns())
         FGridModel->SetTitle(QLatin1String(c.FieldName), QLatin1String(c.Title));
     DBGridFI->setModel(FGridModel);
     DBGridFI->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -630,7 +453,7 @@ void TfrmMainFI::ApplyGridColumns() {
     const int dateWidth = metrics.horizontalAdvance(FormatShortDate(QDate(2000, 12, 31))) + 8;
     const QStringList dateFields = {QStringLiteral("DATE"), QStringLiteral("REPTAKERD"),
                                     QStringLiteral("REPTAKERDE")};
-    for (const TGridColumn& c : GridColumns()) {
+    for (const TFIGridColumn& c : FIGridColumns()) {
         const int column = FListModel->FieldColumn(QLatin1String(c.FieldName));
         if (column < 0)
             continue;
@@ -714,7 +537,7 @@ void TfrmMainFI::FormShow() {
         if (!MobileSetup())
             return;
         miUserSettings->setVisible(true);
-        miTransmitAll->setVisible(fi.VhConfigInfo().RemoteRpt());
+        miTransmitAll->setVisible(MobileTransmitOffered(fi));
     } else {
         OfficeSignIn();
         if (FTerminated)
@@ -729,24 +552,28 @@ void TfrmMainFI::FormShow() {
     while (agency.endsWith(QLatin1Char(' ')))
         agency.chop(1);
     StatusPanels[2]->setText(agency);
-    StatusPanels[0]->setText(QStringLiteral("Username: ") + xsUserName);
-    StatusPanels[1]->setText(QStringLiteral("Access: ") + xsUserAccess);
+    ShowUserAndAccess();
     FocusGrid();
     UpdateEditActions();
     FGridModel->SetTitle(QStringLiteral("ZONE"), FContext.dtmMastCfg->GeoPrimaryName.toUpper());
     FGridModel->SetTitle(QStringLiteral("DISTGRID"), FContext.dtmMastCfg->GeoLawSub1Name.toUpper());
 }
 
+void TfrmMainFI::ShowUserAndAccess() {
+    StatusPanels[0]->setText(QStringLiteral("Username: ") + FUser.UserName);
+    StatusPanels[1]->setText(QStringLiteral("Access: ") + FUser.UserAccess);
+}
+
 void TfrmMainFI::OfficeSignIn() {
     TdtmAccess& access = *FContext.dtmAccess;
-    xsUserName = SuiteLogin(access, QStringLiteral("Field Interviews"), true);
-    if (xsUserName.isEmpty()) {
+    FUser.UserName = SuiteLogin(access, QStringLiteral("Field Interviews"), true);
+    if (FUser.UserName.isEmpty()) {
         Terminate();
         return;
     }
-    xsUserAccess = GetLegacyAccessLevel(access, xsUserName, QStringLiteral("FI"));
-    if (xsUserAccess == QLatin1String(AccessLevelNone) || xsUserAccess.isEmpty()) {
-        UserPrompts().MessageDlg(QStringLiteral("USER: [") + xsUserName +
+    FUser.UserAccess = GetLegacyAccessLevel(access, FUser.UserName, QStringLiteral("FI"));
+    if (FUser.UserAccess == QLatin1String(AccessLevelNone) || FUser.UserAccess.isEmpty()) {
+        UserPrompts().MessageDlg(QStringLiteral("USER: [") + FUser.UserName +
                                      QStringLiteral("] Has No Access Rights for FI REPORTS..."),
                                  TMsgDlgType::mtError, mbOK);
         Terminate();
@@ -757,79 +584,22 @@ void TfrmMainFI::OfficeSignIn() {
     if (!folder.isEmpty() && !QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    FSignedInUserKey = GetUserPerNo(access, xsUserName);
-    FContext.dtmFI->StartPendingEvents(xsUserName, FSignedInUserKey);
+    FSignedInUserKey = GetUserPerNo(access, FUser.UserName);
+    FContext.dtmFI->StartPendingEvents(FUser.UserName, FSignedInUserKey);
 }
 
 bool TfrmMainFI::MobileSetup() {
-    TdtmFI& fi = *FContext.dtmFI;
-    xsCallNo = FArguments.value(0);
-    xsUserPerNo = FArguments.value(1);
+    return TakeMobileSetup(::MobileSetup(FContext, FArguments, FUser));
+}
 
-    if (xsUserPerNo == QLatin1String(PlaceholderPerNo)) {
-        xsUserName.clear();
-        TReadUtcIniEnvironment env;
-        env.ProgramFolder = fi.VhConfigInfo().ProgramFolder();
-        env.ApplicationTitle = QStringLiteral("Field Interview");
-        env.Arguments = FArguments;
-        if (VerifyModuleUser(xsUserName, xsUserPerNo, env) == TVerifyModuleUserResult::vmTerminate) {
-            Terminate();
-            return false;
-        }
-    }
-
-    TVhMSTable& cfg = *fi.tblCfgMobile;
-    if (!cfg.Active())
-        cfg.Open();
-    cfg.First();
-    const bool none = cfg.IsEmpty();
-    auto isNull = [&](const char* column) { return none || cfg.FieldByName(QLatin1String(column)).IsNull(); };
-    auto text = [&](const char* column) {
-        return none ? QString() : cfg.FieldByName(QLatin1String(column)).AsString().trimmed();
-    };
-
-    QStringList noted;
-    if (xsCallNo.isEmpty() || xsCallNo == QLatin1String("XXXXX")) {
-        xsCallNo = text("CALLNO");
-        if (xsCallNo.isEmpty()) {
-            noted << QStringLiteral("Call Number");
-            xsCallNo = QStringLiteral("ERR");
-        }
-    }
-    if (isNull("USERNAME")) {
-        noted << QStringLiteral("Username");
-        xsUserName = QStringLiteral("Error");
-    } else {
-        if (xsUserName.isEmpty())
-            xsUserName = text("USERNAME");
-        xsUserAccess = QLatin1String(AccessLevelFull);
-    }
-    if (isNull("AGENCYNAME"))
-        noted << QStringLiteral("Agency Name");
-    else
-        xsAgencyName = text("AGENCYNAME");
-    if (isNull("AGENCYABBREV"))
-        noted << QStringLiteral("Agency Abbreviation");
-    else
-        xsAgencyAbbrev = text("AGENCYABBREV");
-
-    TdtmMastCfg& mastCfg = *FContext.dtmMastCfg;
-    mastCfg.GeoPrimaryName = text("AREA");
-    mastCfg.GeoLawSub1Name = text("SUB1");
-    mastCfg.GeoLawSub2Name = text("SUB2");
-    mastCfg.GeoLawSub3Name = text("SUB3");
-
-    if (!noted.isEmpty()) {
-        QString message = QStringLiteral("The following user configuration item(s) must be corrected for "
-                                         "module to function correctly:\r\n");
-        for (const QString& item : noted)
-            message += item + QStringLiteral("\r\n");
-        UserPrompts().MessageDlg(message, TMsgDlgType::mtError, mbOK);
-        xsUserAccess = QLatin1String(AccessLevelLimited);
+bool TfrmMainFI::TakeMobileSetup(const TMobileSetupResult& result) {
+    if (result.Terminate) {
+        Terminate();
+        return false;
     }
     // The saved searches of a mobile unit live in its own database.
-    fraSavedSearches->SetConnection(fi.dbMobile);
-    fraSavedSearches->SetPerNo(xsUserPerNo);
+    fraSavedSearches->SetConnection(FContext.dtmFI->dbMobile);
+    fraSavedSearches->SetPerNo(FUser.UserPerNo);
     return true;
 }
 
@@ -837,7 +607,7 @@ void TfrmMainFI::Terminate() {
     if (FTerminated)
         return;
     FTerminated = true;
-    xsUserAccess.clear();
+    FUser.UserAccess.clear();
     // Nothing stays usable: every command off, no input to the window.
     for (QAction* a : findChildren<QAction*>())
         a->setEnabled(false);
@@ -852,7 +622,7 @@ void TfrmMainFI::Terminate() {
 }
 
 void TfrmMainFI::UpdateEditActions() {
-    const bool full = !FTerminated && MayChangeFIReports(xsUserAccess);
+    const bool full = !FTerminated && MayChangeFIReports(FUser.UserAccess);
     actNew->setEnabled(full);
     actDelete->setEnabled(full);
     miUpdateFlags->setEnabled(full);
@@ -933,9 +703,9 @@ void TfrmMainFI::SetRecordWindow(TRecordWindow window) {
 
 TFIViewUser TfrmMainFI::RecordWindowUser() const {
     TFIViewUser user;
-    user.UserName = xsUserName;
-    user.UserKey = FContext.dtmFI->IsMobile() ? xsUserPerNo : FSignedInUserKey;
-    user.Access = xsUserAccess;
+    user.UserName = FUser.UserName;
+    user.UserKey = FContext.dtmFI->IsMobile() ? FUser.UserPerNo : FSignedInUserKey;
+    user.Access = FUser.UserAccess;
     return user;
 }
 
@@ -962,76 +732,24 @@ void TfrmMainFI::ViewRecord() {
 }
 
 void TfrmMainFI::AddRecord() {
-    if (!MayChangeFIReports(xsUserAccess))
+    if (!MayChangeFIReports(FUser.UserAccess))
         return;
-    TdtmFI& fi = *FContext.dtmFI;
-    if (UserPrompts().MessageDlg(QStringLiteral("Add a New FI Record?"), TMsgDlgType::mtWarning, mbYesNo) !=
-        mrYes) {
+    TFINewReport report(FContext, {FUser.UserName, FUser.CallNo, FUser.UserPerNo});
+    if (!report.Start()) {
         FocusGrid();
         return;
     }
-    const bool mobile = fi.IsMobile();
-    const QString number = mobile ? fi.MakeMobileFINumber()
-                                  : FContext.dtmMastCfg->GetNextNumber(QStringLiteral("FIR"), QString());
-    if (number == QLatin1String(NextNumberError)) {
-        UserPrompts().MessageDlg(
-            QStringLiteral("Error Getting Next FI Number\r\nIf problem persists, see your administrator."),
-            TMsgDlgType::mtError, mbOK);
-        FocusGrid();
-        return;
-    }
-
-    const QDateTime now = Clock().Now();
-    const QDateTime today = now.date().startOfDay();
-    const QString time = now.toString(QStringLiteral("hh:mm"));
-    fi.OpenAllDetailDataSets(number);
-    TVhMSQuery& report = *fi.tblFI;
-    TVhMSQuery& comments = *fi.tblFICom;
-    // Whatever the record window leaves unsaved is given up.
-    auto cancelInserts = [&report, &comments] {
-        if (comments.State() == TVhDataSetState::Insert)
-            comments.Cancel();
-        if (report.State() == TVhDataSetState::Insert)
-            report.Cancel();
-    };
-    try {
-        report.Append();
-        auto set = [&report](const char* field, const QVariant& value) {
-            report.FieldByName(QLatin1String(field)).SetValue(value);
-        };
-        set("FINO", number);
-        if (mobile)
-            set("MOBILEFINO", number);
-        set("DATE", today);
-        set("TIME", time);
-        set("INTER", true);
-        set("REPTAKER", xsUserName);
-        set("REPTAKERD", today);
-        set("REPTAKERT", time);
-        // Empty in office mode: the fields stay null.
-        if (!xsCallNo.isEmpty())
-            set("OFFNO", xsCallNo);
-        if (!xsUserPerNo.isEmpty())
-            set("OFFPERNO", xsUserPerNo);
-        comments.Append();
-        comments.FieldByName(QStringLiteral("FINO")).SetAsString(number);
-        // The record window posts the new report when it closes.
-        FRecordWindow(FContext, number, TFIViewMode::Add, RecordWindowUser(), this, {});
-    } catch (...) {
-        cancelInserts();
-        throw;
-    }
-    cancelInserts();
-
-    if (report.Active() && !report.IsEmpty()) {
-        const QString key = report.FieldByName(QStringLiteral("UNIQUEKEY")).AsString();
-        TVhCustomDataSet* list = fi.dsFIMainGrid;
+    // The record window posts the new report when it closes.
+    FRecordWindow(FContext, report.FINo(), TFIViewMode::Add, RecordWindowUser(), this, {});
+    const QString key = report.Finish();
+    if (!key.isEmpty()) {
+        TVhCustomDataSet* list = FContext.dtmFI->dsFIMainGrid;
         ReopenDataSet(*list);
         if (!list->Active())
             list->Open();
         if (!list->Locate(QStringLiteral("UNIQUEKEY"), key)) {
             // The current search leaves the new report out: search for it.
-            fraFISearch1->SearchForFINumber(number);
+            fraFISearch1->SearchForFINumber(report.FINo());
         }
         SyncGridToDataSet();
     }
@@ -1039,7 +757,7 @@ void TfrmMainFI::AddRecord() {
 }
 
 void TfrmMainFI::DeleteRecord() {
-    if (!MayChangeFIReports(xsUserAccess))
+    if (!MayChangeFIReports(FUser.UserAccess))
         return;
     TdtmFI& fi = *FContext.dtmFI;
     TVhCustomDataSet* ds = fi.dsFIMainGrid;
@@ -1113,124 +831,42 @@ void TfrmMainFI::Find() {
 }
 
 void TfrmMainFI::UpdateFlags() {
-    // Only a user with full access changes reports.
-    if (!MayChangeFIReports(xsUserAccess) || FTerminated)
+    if (FTerminated)
         return;
-    TdtmFI& fi = *FContext.dtmFI;
-    TVhCustomDataSet* ds = fi.dsFIMainGrid;
-    if (!ds->Active())
-        return;
-    {
-        TBusyCursor busy;
-        ds->DisableControls();
-        const TVhBookmark position = ds->GetBookmark();
-        struct TRestore {
-            TVhCustomDataSet* ds;
-            const TVhBookmark& position;
-            QProgressBar* progress;
-            ~TRestore() {
-                try {
-                    if (ds->Active() && ds->BookmarkValid(position))
-                        ds->GotoBookmark(position);
-                } catch (...) {
-                }
-                ds->EnableControls();
-                progress->setVisible(false);
-            }
-        } restore{ds, position, pbProgress};
-
-        pbProgress->setRange(0, ds->RecordCount());
-        pbProgress->setValue(0);
-        pbProgress->setVisible(true);
-        int done = 0;
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            if (ds->FieldByName(QStringLiteral("MNINoLink")).AsBoolean()) {
-                fi.OpenAllDetailDataSets(ds->FieldByName(QStringLiteral("FINO")).AsString());
-                if (!fi.tblFI->IsEmpty()) {
-                    bool unlinked = false;
-                    for (fi.tblFiPer->First(); !fi.tblFiPer->Eof() && !unlinked; fi.tblFiPer->Next())
-                        unlinked =
-                            FIPersonNotLinked(fi.tblFiPer->FieldByName(QStringLiteral("KELDID")).AsString());
-                    if (!unlinked) {
-                        fi.tblFI->Edit();
-                        fi.tblFI->FieldByName(QStringLiteral("MNINOLINK")).SetAsBoolean(false);
-                        fi.tblFI->Post();
-                    }
-                }
-            }
-            // The window keeps painting; input waits until the pass ends.
-            if (++done % kProgressStep == 0) {
-                pbProgress->setValue(done);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
+    // The progress in the status bar; the window keeps painting, input waits
+    // until the pass ends.
+    class TStatusProgress final : public IFIProgress {
+    public:
+        explicit TStatusProgress(QProgressBar* bar) : FBar(bar) {}
+        void Begin(int total) override {
+            FBar->setRange(0, total);
+            FBar->setValue(0);
+            FBar->setVisible(true);
         }
-    }
-    ReopenDataSet(*ds);
-    SyncGridToDataSet();
+        void Advance(int done) override {
+            FBar->setValue(done);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        void End() override { FBar->setVisible(false); }
+
+    private:
+        QProgressBar* FBar;
+    } progress(pbProgress);
+    if (::UpdateFlags(*FContext.dtmFI, FUser.UserAccess, &progress).Ran)
+        SyncGridToDataSet();
 }
 
 void TfrmMainFI::TransmitAllReports() {
-    TdtmFI& fi = *FContext.dtmFI;
-    struct TReport {
-        QString FINo;
-        QString Date;
-    };
-    QList<TReport> reports;
-    {
-        TVhMSQuery q;
-        q.setObjectName(QStringLiteral("qryTransmit"));
-        q.SetConnection(fi.dbFI);
-        q.SetSQL({QStringLiteral("SELECT FINO, [DATE] FROM FI WHERE TRANSMITTED = 0 ORDER BY FINO")});
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next()) {
-            const TVhField& date = q.FieldByName(QStringLiteral("DATE"));
-            reports.append({q.FieldByName(QStringLiteral("FINO")).AsString(),
-                            date.IsNull() ? QString() : FormatShortDate(date.AsDateTime().date())});
-        }
-        q.Close();
-    }
-    if (reports.isEmpty()) {
-        UserPrompts().MessageDlg(QStringLiteral("There are no reports to transmit."), TMsgDlgType::mtWarning,
-                                 mbOK);
-        return;
-    }
-    int chosen = 0;
-    bool yesToAll = false;
-    for (const TReport& r : reports) {
-        if (!yesToAll) {
-            const TModalResult answer = UserPrompts().MessageDlg(
-                QStringLiteral("Transmit report \"") + r.FINo + QLatin1Char(' ') + r.Date +
-                    QStringLiteral("\"?"),
-                TMsgDlgType::mtConfirmation, TMsgDlgButtons(mbYes | mbNo | mbCancel | mbYesToAll));
-            if (answer == mrCancel)
-                break;
-            if (answer == mrYesToAll)
-                yesToAll = true;
-            else if (answer != mrYes)
-                continue;
-        }
-        // This workstation has no transmission link: a chosen report is
-        // counted, not sent, and stays marked as not transmitted.
-        ++chosen;
-    }
-    if (chosen > 0)
-        UserPrompts().MessageDlg(
-            QStringLiteral("No report was transmitted: this workstation has no transmission link.\r\n") +
-                QString::number(chosen) +
-                QStringLiteral(" report(s) chosen remain not transmitted and will be offered again."),
-            TMsgDlgType::mtInformation, mbOK);
+    ::TransmitAllReports(*FContext.dtmFI);
 }
 
 void TfrmMainFI::UserSettings() {
-    TdtmFI& fi = *FContext.dtmFI;
-    if (!fi.IsMobile())
+    if (!FContext.dtmFI->IsMobile())
         return;
-    EditMobileConfig(*fi.tblCfgMobile);
-    if (!MobileSetup())
+    if (!TakeMobileSetup(MobileUserSettings(FContext, FArguments, FUser)))
         return;
     UpdateEditActions();
-    StatusPanels[0]->setText(QStringLiteral("Username: ") + xsUserName);
-    StatusPanels[1]->setText(QStringLiteral("Access: ") + xsUserAccess);
+    ShowUserAndAccess();
 }
 
 void TfrmMainFI::SortBy(const QString& fieldName) {

@@ -20,6 +20,16 @@
 //
 // Only a user with "FA" may add and delete reports and run Update Flags.
 //
+// The rules live in the FI logic: the mobile set-up (utMobileSetup), a new
+// report's values (utFINewReport), Update Flags (utFIUpdateFlags), the
+// transmit offer (utFITransmit), who may change reports (utFIPermissions);
+// every log row is written by the FI data module.  The window keeps the
+// layout, the binding, the menus, the grid and the calls.
+//
+// Its widgets are its own: tests find them by object name (the actions
+// actOpen, actNew, actDelete, actFind, actExit; the menu items mi...; the
+// status panels StatusPanel0 to StatusPanel3; the grid DBGridFI; ...).
+//
 // View and Add open the record window (TfrmViewFI) on the FI module's
 // detail data sets: View on the current report (logged as a view in office
 // mode), Add on a new report row and its comment row, which the record
@@ -32,6 +42,7 @@
 // by the program's error display (the crash reporter), which shows a record
 // held by another user as the lock message alone.
 
+#include "logic/fi/utMobileSetup.h"
 #include "ui/fi/fmViewFI.h"
 #include "widgets/uiThemeSupport.h"
 
@@ -66,14 +77,6 @@ class TfrmMainFI : public TKorThemeMainWindow {
     Q_PROPERTY(bool ToolbarVisible READ ToolbarVisible WRITE SetToolbarVisible)
 
 public:
-    // The columns of the grid, in order.
-    struct TGridColumn {
-        const char* FieldName;
-        int Width; // characters
-        const char* Title;
-    };
-    static const QList<TGridColumn>& GridColumns();
-
     // The names the Sort menu sorts by, in menu order.
     static const QStringList& SortMenuFieldNames();
 
@@ -86,12 +89,12 @@ public:
     TFIContext& Context() const { return FContext; }
 
     // --- state ------------------------------------------------------------
-    QString UserName() const { return xsUserName; }
-    QString UserAccess() const { return xsUserAccess; }
-    QString UserPerNo() const { return xsUserPerNo; }
-    QString CallNo() const { return xsCallNo; }
-    QString AgencyName() const { return xsAgencyName; }
-    QString AgencyAbbrev() const { return xsAgencyAbbrev; }
+    QString UserName() const { return FUser.UserName; }
+    QString UserAccess() const { return FUser.UserAccess; }
+    QString UserPerNo() const { return FUser.UserPerNo; }
+    QString CallNo() const { return FUser.CallNo; }
+    QString AgencyName() const { return FUser.AgencyName; }
+    QString AgencyAbbrev() const { return FUser.AgencyAbbrev; }
     bool FirstShowingDone() const { return FShown; }
 
     // The command line the mobile set-up reads (call number, personnel
@@ -122,12 +125,6 @@ public:
     void SetToolbarVisible(bool value);
 
     // --- commands (the actions and menu items call these) -------------------
-    // The first showing: splash, sign-in, status bar, actions, area titles.
-    // Runs once (the show event calls it).
-    void FormShow();
-    // Mobile mode: who runs the module and the unit's settings, from the
-    // command line and CFGMobile.  False when the program must end.
-    bool MobileSetup();
     void ViewRecord();
     void AddRecord();
     void DeleteRecord();
@@ -143,8 +140,43 @@ public:
 
     // The FI number of the list's current report (empty when none).
     QString CurrentFINo() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The first showing: splash, sign-in, status bar, actions, area titles.
+    // Runs once (the show event calls it).
+    void FormShow();
     // The current record's row counted from the grid's first visible row.
     int GridScreenRow() const;
+    void CreateActions();
+    void CreateMenus();
+    void CreateLayout();
+    void CreateGrid();
+    void CreateSearchArea();
+    void CreateSavedSearchesArea();
+    void ApplyGridColumns();
+    void SyncGridToDataSet();
+    void UpdateSortMenuChecks();
+    void UpdateEditActions();
+    void ShowUserAndAccess();
+    void OfficeSignIn();
+    // Mobile mode: who runs the module and the unit's settings.  False when
+    // the program must end.
+    bool MobileSetup();
+    bool TakeMobileSetup(const TMobileSetupResult& result);
+    void Terminate();
+    void FocusGrid();
+    // Refreshes the list, finds `fiNo` and shows it on `screenRow`.
+    void RefreshAndLocate(const QString& fiNo, int screenRow);
+    // "The requested record is no longer available." before View or Delete.
+    bool CurrentRecordStillThere();
+    void SearchAreaFocusChanged(QWidget* now);
+    // Runs a command; its errors go to the program's error display.
+    void Guarded(const QString& where, const std::function<void()>& command);
 
     // --- components -------------------------------------------------------
     QWidget* pnlSearches = nullptr;
@@ -202,41 +234,12 @@ public:
     TVhGridSorter* GridSorter = nullptr;
     TfrmColorLegend* frmColorLegend = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void CreateActions();
-    void CreateMenus();
-    void CreateLayout();
-    void CreateGrid();
-    void CreateSearchArea();
-    void CreateSavedSearchesArea();
-    void ApplyGridColumns();
-    void SyncGridToDataSet();
-    void UpdateSortMenuChecks();
-    void UpdateEditActions();
-    void OfficeSignIn();
-    void Terminate();
-    void FocusGrid();
-    // Refreshes the list, finds `fiNo` and shows it on `screenRow`.
-    void RefreshAndLocate(const QString& fiNo, int screenRow);
-    // "The requested record is no longer available." before View or Delete.
-    bool CurrentRecordStillThere();
-    void SearchAreaFocusChanged(QWidget* now);
-    // Runs a command; its errors go to the program's error display.
-    void Guarded(const QString& where, const std::function<void()>& command);
-
+    // --- state --------------------------------------------------------------
     TFIContext& FContext;
-    QString xsUserName;
-    QString xsUserAccess;
-    QString xsUserPerNo;
+    // The signed-in user (office mode: name and access; mobile mode: the
+    // whole mobile set-up).
+    TMobileUser FUser;
     QString FSignedInUserKey; // office: the personnel number of the user signed in
-    QString xsCallNo;
-    QString xsAgencyName;
-    QString xsAgencyAbbrev;
     bool FSearchVisible = true;
     bool FToolbarVisible = true;
     bool FShown = false;

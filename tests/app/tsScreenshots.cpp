@@ -81,8 +81,9 @@ int main(int argc, char* argv[]) {
             w.show();
             w.activateWindow();
             // All reports of the year, the Date page's search.
-            w.fraFISearch1->SearchForFINumber(QStringLiteral("DPD"));
-            w.DBGridFI->selectRow(2);
+            w.findChild<TfraFISearch*>(QStringLiteral("fraFISearch1"))
+                ->SearchForFINumber(QStringLiteral("DPD"));
+            w.findChild<QTableView*>(QStringLiteral("DBGridFI"))->selectRow(2);
             Settle(500);
             ok &= Save(&w, folder + QStringLiteral("/main-window.png"));
             w.SetTerminateHandler([] {});
