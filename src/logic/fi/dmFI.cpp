@@ -256,6 +256,21 @@ void TdtmFI::LogPersonEvent(TvhTransEventType event, const QString& fiNo, const 
     WriteTransLog(*tblFI_Log, e);
 }
 
+QString TdtmFI::PersonNote2(const TVhCustomDataSet& persons) {
+    return QStringList{TransLogQuote(Text(persons, "LNAME")), TransLogQuote(Text(persons, "FNAME")),
+                       TransLogQuote(Text(persons, "MNAME"))}
+        .join(QLatin1Char(','));
+}
+
+void TdtmFI::LogPersonViewed(const QString& fiNo, const QString& keldid, const TFIViewUser& user) {
+    LogPersonEvent(etView, fiNo, keldid, user, QString(), QString(), QStringLiteral("MNI record viewed"));
+}
+
+void TdtmFI::LogPersonLinked(const QString& fiNo, const TFIViewUser& user) {
+    LogPersonEvent(etUpdate, fiNo, Text(*tblFiPer, "KELDID"), user, PersonNote1(), PersonNote2(*tblFiPer),
+                   QStringLiteral("Person linked to MNI record"));
+}
+
 void TdtmFI::BeforeEditPostInsert(TVhCustomDataSet& ds) {
     if (ds.State() == TVhDataSetState::Insert)
         ds.Post();
@@ -349,9 +364,7 @@ void TdtmFI::FiPerAfterPost(TVhCustomDataSet& ds) {
     e.sKEY1 = Text(ds, "FINO");
     e.sKEY2 = Text(ds, "KELDID");
     e.sNOTE1 = PersonNote1();
-    e.sNOTE2 = QStringList{TransLogQuote(Text(ds, "LNAME")), TransLogQuote(Text(ds, "FNAME")),
-                           TransLogQuote(Text(ds, "MNAME"))}
-                   .join(QLatin1Char(','));
+    e.sNOTE2 = PersonNote2(ds);
     WriteAndReset(e);
 }
 

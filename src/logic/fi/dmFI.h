@@ -177,6 +177,17 @@ public:
                         const TFIViewUser& user, const QString& note1 = QString(),
                         const QString& note2 = QString(), const QString& note3 = QString());
 
+    // --- the person events of the record window ------------------------------
+    // NOTE2 of a person's rows: LNAME, FNAME and MNAME of the current row of
+    // `persons`, each in double quotes, separated by commas.
+    static QString PersonNote2(const TVhCustomDataSet& persons);
+    // View Person: etView, KEY2 = the MNI number, NOTE3 "MNI record viewed".
+    void LogPersonViewed(const QString& fiNo, const QString& keldid, const TFIViewUser& user);
+    // Link to MNI, from the current row of tblFiPer (just linked): etUpdate,
+    // KEY2 = its MNI number, NOTE1 PersonNote1(), NOTE2 PersonNote2(), NOTE3
+    // "Person linked to MNI record".
+    void LogPersonLinked(const QString& fiNo, const TFIViewUser& user);
+
 private:
     void SetupDataSets();
     void SetupRules();

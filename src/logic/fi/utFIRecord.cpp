@@ -70,6 +70,18 @@ bool FIPersonNotLinked(const QString& keldid) {
     return keldid.left(6) == QLatin1String("NOLINK");
 }
 
+bool FIPersonViewNotLinked(const QString& keldid) {
+    return keldid.toUpper().contains(QLatin1String("NOLINK"));
+}
+
+bool FIPersonWindowNotLinked(const QString& keldid) {
+    return keldid.contains(QLatin1String("NOLINK"), Qt::CaseSensitive);
+}
+
+bool FILinkToMNIEnabled(bool mobile, bool addPersonEnabled, bool hasPerson, const QString& keldid) {
+    return !mobile && addPersonEnabled && hasPerson && FIPersonNotLinked(keldid);
+}
+
 void CopyMNIPersonToFIPerson(const TVhCustomDataSet& mni, TVhCustomDataSet& person) {
     auto copy = [&](const char* to, const char* from) {
         person.FieldByName(QLatin1String(to)).SetValue(mni.FieldByName(QLatin1String(from)).Value());

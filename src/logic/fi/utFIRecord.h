@@ -26,9 +26,23 @@ TFIReportType FIReportTypeOfItem(int index);
 // A value padded with spaces on the right to `width` (not cut).
 QString FIPadRight(const QString& value, int width);
 
+// The no-link tests of the MNI number (KELDID).  Each window keeps its own
+// rule; they differ on purpose.
+//
 // The person is not linked to the master name index: KELDID begins with
-// NOLINK (in that letter case).
+// NOLINK (in that letter case).  The data module's MNINOLINK flag and "Link
+// to MNI" use this one.
 bool FIPersonNotLinked(const QString& keldid);
+// View Person (the record window) finds no MNI record to show: KELDID, in
+// upper case, contains NOLINK anywhere ("nolink1" and "A NOLINK" too).
+bool FIPersonViewNotLinked(const QString& keldid);
+// The person window offers no MNI record ("Edit/View MNI" disabled): KELDID
+// contains NOLINK anywhere, in that letter case ("nolink1" is offered).
+bool FIPersonWindowNotLinked(const QString& keldid);
+
+// "Link to MNI" of the record window is enabled: office mode, Add Person
+// enabled, and a current person who is not linked (FIPersonNotLinked).
+bool FILinkToMNIEnabled(bool mobile, bool addPersonEnabled, bool hasPerson, const QString& keldid);
 
 // Copies one MNI person (the current row of `mni`, the MNI table's columns)
 // into the person row being inserted (`person`, FI_PER's columns), in the

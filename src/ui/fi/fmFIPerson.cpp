@@ -8,8 +8,8 @@
 #include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
 #include "logic/fi/dmFI.h"
+#include "logic/fi/utFIPersonCommands.h"
 #include "logic/mni/utChoices.h"
-#include "logic/mni/utMNILink.h"
 #include "ui/mni/uiChoiceLookup.h"
 #include "widgets/uiEditHelpers.h"
 #include "widgets/uiFieldBinder.h"
@@ -34,7 +34,9 @@ TfrmFIPerson::TfrmFIPerson(TFIContext& ctx, bool readOnly, QWidget* parent)
     // A fixed dialog border: no resizing, no minimise or maximise.
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint) |
                    Qt::MSWindowsFixedSizeDialogHint);
-    OpenCodeTables();
+    if (!FContext.dtmMastCfg)
+        throw Exception(QStringLiteral("The master configuration module does not exist."));
+    OpenFIPersonCodeTables(*FContext.dtmMastCfg);
     CreateControls();
     BindFields();
     pnlStatus->setEnabled(!FReadOnly);
@@ -59,26 +61,8 @@ TModalResult TfrmFIPerson::Execute(TFIContext& ctx, bool readOnly, QWidget* pare
     return frm.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
-bool TfrmFIPerson::MNIRecordAvailable(const QString& keldid) {
-    return !keldid.contains(QLatin1String("NOLINK"), Qt::CaseSensitive);
-}
-
 QString TfrmFIPerson::SignedInUserName() const {
     return FContext.dtmAccess ? FContext.dtmAccess->UserName() : QString();
-}
-
-void TfrmFIPerson::OpenCodeTables() {
-    TdtmMastCfg* cfg = FContext.dtmMastCfg;
-    if (!cfg)
-        throw Exception(QStringLiteral("The master configuration module does not exist."));
-    for (TVhCustomDataSet* ds :
-         {static_cast<TVhCustomDataSet*>(cfg->tblCFGSTATE), static_cast<TVhCustomDataSet*>(cfg->tblCFGHAIR),
-          static_cast<TVhCustomDataSet*>(cfg->tblCFGEYES), static_cast<TVhCustomDataSet*>(cfg->tblCFGRACE),
-          static_cast<TVhCustomDataSet*>(cfg->tblCFGGEND),
-          static_cast<TVhCustomDataSet*>(cfg->tblCfgChoices)}) {
-        if (!ds->Active())
-            ds->Open();
-    }
 }
 
 namespace {
@@ -258,11 +242,7 @@ void TfrmFIPerson::showEvent(QShowEvent* event) {
     TKorThemeForm::showEvent(event);
     if (event->spontaneous())
         return;
-    QString keldid;
-    TVhCustomDataSet* per = FContext.dtmFI->tblFiPer;
-    if (per->Active() && per->CurrentRow() >= 0)
-        keldid = per->FieldByName(QStringLiteral("KELDID")).AsString();
-    btnEditMNI->setEnabled(MNIRecordAvailable(keldid));
+    btnEditMNI->setEnabled(FIPersonWindowMNIAvailable(*FContext.dtmFI->tblFiPer));
     if (lkpSTATUS->isEnabled())
         lkpSTATUS->setFocus(Qt::OtherFocusReason);
     else
@@ -270,17 +250,7 @@ void TfrmFIPerson::showEvent(QShowEvent* event) {
 }
 
 void TfrmFIPerson::EditViewMNI() {
-    TVhCustomDataSet* per = FContext.dtmFI->tblFiPer;
-    if (!per->Active() || per->CurrentRow() < 0)
-        return;
-    const QString keldid = per->FieldByName(QStringLiteral("KELDID")).AsString();
-    try {
-        MniLink().MasterNameIndexLinked(keldid, SignedInUserName(), MNILinkModuleName());
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    FIShowPersonMNIRecord(*FContext.dtmFI->tblFiPer, SignedInUserName());
 }
 
 void TfrmFIPerson::done(int result) {

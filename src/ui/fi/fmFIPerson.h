@@ -19,7 +19,9 @@
 // MNI still works.
 //
 // Creation opens the code tables CFGSTATE, CFGHAIR, CFGEYES, CFGRACE,
-// CFGGEND and CfgChoices of dtmMastCfg (those not open yet).  The Status and
+// CFGGEND and CfgChoices of dtmMastCfg (those not open yet).  "Edit/View
+// MNI" is enabled unless the person's KELDID contains NOLINK in that letter
+// case (FIPersonWindowNotLinked); the rules are in utFIPersonCommands.  The Status and
 // Ethnicity drop-downs narrow CfgChoices to their groups while the focus is
 // in them; CfgChoices has its previous filter back when the window closes.
 
@@ -52,15 +54,26 @@ public:
 
     bool ReadOnly() const { return FReadOnly; }
 
-    // "Edit/View MNI" is enabled for a person whose KELDID does not contain
-    // "NOLINK" (in that letter case, anywhere in the value).
-    static bool MNIRecordAvailable(const QString& keldid);
+public slots:
+    void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void BindFields();
+    // Edit/View MNI: the MNI link shows the person's record; its answer is
+    // not used.  An error of the link is shown with its message.
+    void EditViewMNI();
     // The signed-in user name passed to the MNI library (dtmAccess).
     QString SignedInUserName() const;
 
-    // Controls (named as in the other windows; public for the record window
-    // and the tests).
+    TFIContext& FContext;
+    bool FReadOnly = false;
+    TVhFieldBinder* FBinder = nullptr;
+
+    // Controls, each named like its member (the tests find them by name).
     QTabWidget* pgcPerson = nullptr;
     QGroupBox* pnlDemographics = nullptr;
     QGroupBox* pnlStatus = nullptr;
@@ -87,23 +100,4 @@ public:
     QPushButton* btnEditMNI = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
-
-    // Edit/View MNI: the MNI link shows the person's record; its answer is
-    // not used.  An error of the link is shown with its message.
-    void EditViewMNI();
-
-public slots:
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void CreateControls();
-    void OpenCodeTables();
-    void BindFields();
-
-    TFIContext& FContext;
-    bool FReadOnly = false;
-    TVhFieldBinder* FBinder = nullptr;
 };

@@ -66,8 +66,13 @@ public:
     // through to the end of the text (false: cancelled).
     static bool Execute(TVhSpellChecker& checker, QPlainTextEdit& memo, QWidget* parent = nullptr);
 
-    TVhSpellCheckSession& Session() { return FSession; }
+private:
+    // Shows the session's word, or closes the dialog at the end.
+    void ShowWord(bool found);
 
+    TVhSpellCheckSession FSession;
+
+    // Controls, each named like its member (the tests find them by name).
     QLineEdit* edtNotInDictionary = nullptr;
     QLineEdit* edtChangeTo = nullptr;
     QListWidget* lstSuggestions = nullptr;
@@ -77,10 +82,4 @@ public:
     QPushButton* btnIgnoreAll = nullptr;
     QPushButton* btnAdd = nullptr;
     QPushButton* btnCancel = nullptr;
-
-private:
-    // Shows the session's word, or closes the dialog at the end.
-    void ShowWord(bool found);
-
-    TVhSpellCheckSession FSession;
 };

@@ -28,15 +28,24 @@
 // (Enter in Street) and the report bridges (Print, Custom Reports) are
 // reached through MniLink(), GeoValidation() and RecordReports(); the person
 // window through PersonDialog().  Messages go through the prompt interface.
+//
+// The rules live in the FI logic: TFIRecordEditor (what is written into the
+// report, posting, the comments), TFIPersonCommands (the person commands),
+// utFILocation (address validation, officers).  The window holds the layout,
+// the binding and the calls.  Its controls are private; each has an object
+// name (the component name: btnEditHeader, grdPersons, DBEdHOUSENU, ...).
+// The window is split over fmViewFI.cpp (opening, edit modes, commands,
+// keys) and fmViewFILayout.cpp (the controls and their binding).
 
 #include "core/utUserPrompts.h"
 #include "logic/fi/utFIPermissions.h"
+#include "logic/fi/utFIPersonCommands.h"
+#include "logic/fi/utFIRecordEdit.h"
 #include "widgets/uiThemeSupport.h"
 
 #include <QColor>
-#include <QPointer>
+#include <QHash>
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -50,20 +59,15 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
-class QTableView;
 class TFIContext;
-class TFIPersonGridModel;
+class TFIPersonGrid;
 class TVhCountyLookupComboBox;
-class TVhCustomDataSet;
-class TVhDataSetModel;
 class TVhDateEdit;
 class TVhFieldBinder;
 class TVhLookupComboBox;
 class TVhMSQuery;
 class TVhSpellChecker;
 
-// Who opens the window: the signed-in user's name and key (personnel number)
-// for the log rows and the MNI library, and the FI access level.
 // How the window is opened: a stored report, or a report just appended.
 enum class TFIViewMode { View, Add };
 
@@ -73,6 +77,8 @@ class TfrmViewFI : public TKorThemeForm {
 public:
     enum class TEditMode { None, Header, MNI, Location, Comments };
 
+    // `user`: the signed-in user's name and key (personnel number) for the
+    // log rows and the MNI library, and the FI access level.
     TfrmViewFI(TFIContext& ctx, const TFIViewUser& user, QWidget* parent = nullptr);
     ~TfrmViewFI() override;
 
@@ -87,7 +93,7 @@ public:
 
     // xsFiNo := FINO of tblFI; shows the window modally.
     int DoFiView();
-    QString FiNo() const { return xsFiNo; }
+    QString FiNo() const { return FRecord.FiNo(); }
     const TFIViewUser& User() const { return FUser; }
     bool IsMobile() const;
 
@@ -108,17 +114,20 @@ public:
     // The banner's text colour of a report type.
     static QColor ReportTypeColor(int reportType);
 
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // --- commands (buttons, menu items and keys call these) ------------------
+    // Each refuses to act while its button or menu item is disabled.
     void FormShow();
     void SetEditMode(TEditMode mode);
     void ShowReportType();
     void ApplyReportType(int index);
-    void StampEdited();
-    // Posts the comments, the person and the report when they are edited or
-    // inserted, each after StampEdited.  False (after showing the error) when
-    // a post failed; the edits stay.
-    bool PostPending();
-
     void EditHeader();
     void EditLocation();
     void EditComments();
@@ -132,14 +141,52 @@ public:
     void Print();
     void PrintCustomReport(const QString& title);
     void UpdateLinkToMNI();
-
-    // Leaving location entries: the stored forms (right-justified).
-    void NormaliseHouseNumber();
-    void NormaliseField(const QString& fieldName, int width);
     // Enter in Street (office mode): address validation of the entries.
     void ValidateStreet();
 
-    // --- components (public for the tests) -----------------------------------
+    // --- layout and binding (fmViewFILayout.cpp) -----------------------------
+    void CreateMenus();
+    void CreateHeader();
+    void CreatePersons();
+    void CreateLocation();
+    void CreateOfficer();
+    void CreateComments();
+    void CreateButtons();
+    void CreateStatusBar();
+    void BindFields();
+    void ApplyFixedReadOnly();
+    void UpdateStatusBar();
+
+    void SetEditCommandsEnabled(bool enabled);
+    void ShowComments();
+    void CommentsEdited();
+    void FocusChanged(QWidget* old, QWidget* now);
+    // Esc: the rules of the memo, then no edit mode and the focus on Exit,
+    // or the window closes when the focus is on Exit.
+    void EscapePressed();
+    // A location entry lost the focus.
+    void LocationEntryLeft(QWidget* entry);
+    void OfficerChosen(TVhLookupComboBox* combo, int index);
+    // After the person list was re-read: the grid has the focus.
+    void PersonsReread();
+    // Runs a command; an error is shown with its own message.
+    void Guarded(const std::function<void()>& command);
+
+    TFIContext& FContext;
+    TFIViewUser FUser;
+    TFIRecordEditor FRecord;
+    TFIPersonCommands FPersons;
+    TEditMode FEditMode = TEditMode::None;
+    bool FCanEdit = false;
+    bool FShown = false;
+    bool FClosing = false;
+    int FShowingComments = 0;
+    int FWritingComments = 0;
+    TVhFieldBinder* FBinder = nullptr;
+    // The location entries whose leaving stores a form, with their fields.
+    QHash<QWidget*, QString> FLocationFieldsLeft;
+
+    // --- controls ------------------------------------------------------------
     QMenuBar* mnuMain = nullptr;
     QMenu* mnuFile = nullptr;
     QMenu* mnuEdit = nullptr;
@@ -170,7 +217,7 @@ public:
     QComboBox* cboReportType = nullptr;
 
     QFrame* pnlPersons = nullptr;
-    QTableView* grdPersons = nullptr;
+    TFIPersonGrid* grdPersons = nullptr;
 
     QFrame* pnlLocation = nullptr;
     QGroupBox* gbLocation = nullptr;
@@ -215,56 +262,4 @@ public:
     // The window's own view of the employees (the officer pick lists).
     TVhMSQuery* qryOfficers = nullptr;
     TVhSpellChecker* Speller = nullptr;
-
-public slots:
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // The master name index record `mniNo` (raises when there is none).
-    TVhMSQuery& OpenMNIRecord(const QString& mniNo);
-    void CreateMenus();
-    void CreateHeader();
-    void CreatePersons();
-    void CreateLocation();
-    void CreateComments();
-    void CreateButtons();
-    void CreateStatusBar();
-    void BindFields();
-    void SetEditCommandsEnabled(bool enabled);
-    void ApplyFixedReadOnly();
-    void UpdateStatusBar();
-    void ShowComments();
-    void CommentsEdited();
-    void FocusChanged(QWidget* old, QWidget* now);
-    // Esc: the rules of the memo, then no edit mode and the focus on Exit,
-    // or the window closes when the focus is on Exit.
-    void EscapePressed();
-    void OfficerChosen(TVhLookupComboBox* combo, int index);
-    void OpenOfficers();
-    void RereadPersons(const QString& uniqueKey);
-    QString CurrentPersonKey() const;
-    bool HasCurrentPerson() const;
-    // Puts a data set into edit when it is only browsed; false after showing
-    // the error (a record locked by someone else).
-    bool EnsureEditing(TVhCustomDataSet& ds);
-    // Runs a command; an error is shown with its own message.
-    void Guarded(const std::function<void()>& command);
-
-    TFIContext& FContext;
-    TFIViewUser FUser;
-    QString xsFiNo;
-    TEditMode FEditMode = TEditMode::None;
-    bool FCanEdit = false;
-    bool FShown = false;
-    bool FClosing = false;
-    int FShowingComments = 0;
-    int FWritingComments = 0;
-    TVhFieldBinder* FBinder = nullptr;
-    TVhDataSetModel* FPersonSource = nullptr;
-    TFIPersonGridModel* FPersonModel = nullptr;
-    QList<QWidget*> FLocationFieldsLeft;
 };

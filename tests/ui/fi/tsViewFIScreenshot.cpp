@@ -13,6 +13,7 @@
 #include "logic/fi/dmFI.h"
 #include "support/tsWorkspace.h"
 #include "ui/fi/fmViewFI.h"
+#include "ui/fi/tsFIWidgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,18 +64,18 @@ int main(int argc, char* argv[]) {
         Settle();
         // A second argument shows a section in edit: header, location or comments.
         const QString section = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-        if (section == QLatin1String("header"))
-            w.EditHeader();
-        else if (section == QLatin1String("location"))
-            w.EditLocation();
-        else if (section == QLatin1String("comments"))
-            w.EditComments();
+        const char* button = section == QLatin1String("header")     ? "btnEditHeader"
+                             : section == QLatin1String("location") ? "btnEditLocation"
+                             : section == QLatin1String("comments") ? "btnEditComments"
+                                                                    : nullptr;
+        if (button)
+            Child<QPushButton>(&w, button)->click();
         const QString path =
             QDir(folder).filePath(section.isEmpty() ? QStringLiteral("record-window.png")
                                                     : QStringLiteral("record-window-%1.png").arg(section));
         const bool ok = w.grab().save(path);
         QTextStream(stdout) << (ok ? "saved " : "FAILED ") << path << " (" << no << ")" << Qt::endl;
-        w.btnExit->click();
+        Child<QPushButton>(&w, "btnExit")->click();
         return ok ? 0 : 1;
     } catch (const std::exception& e) {
         QTextStream(stderr) << e.what() << Qt::endl;

@@ -8,16 +8,17 @@
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
 #include "core/utScriptedPrompts.h"
-#include "core/utUniqueKey.h"
 #include "db/VhMSAccess.h"
 #include "logic/access/dmMastCfg.h"
 #include "logic/context/utFIContext.h"
 #include "logic/fi/dmFI.h"
 #include "logic/mni/utChoices.h"
 #include "logic/mni/utMNILink.h"
+#include "support/tsFIRows.h"
 #include "support/tsModalDriver.h"
 #include "support/tsWorkspace.h"
 #include "ui/fi/fmFIPerson.h"
+#include "ui/fi/tsFIWidgets.h"
 #include "ui/mni/uiChoiceLookup.h"
 
 #include <QApplication>
@@ -48,6 +49,17 @@ public:
         return {};
     }
 };
+
+// The window's controls, found by name.
+TVhChoiceLookupComboBox* StatusOf(const QObject* w) {
+    return Child<TVhChoiceLookupComboBox>(w, "lkpSTATUS");
+}
+TVhChoiceLookupComboBox* EthnicityOf(const QObject* w) {
+    return Child<TVhChoiceLookupComboBox>(w, "lkpEthnicity");
+}
+QPushButton* ButtonOf(const QObject* w, const char* name) {
+    return Child<QPushButton>(w, name);
+}
 
 } // namespace
 
@@ -95,11 +107,8 @@ void TestFIPerson::initTestCase() {
     auto emp = ws->Connect(QStringLiteral("EMPMAST"));
     auto cad = ws->Connect(QStringLiteral("CAD"));
     LoadDemoMastCfg(*cfg, *emp, *cad, Clock().Today());
-    ws->Connect(QStringLiteral("FI"))
-        ->Exec(
-            QStringLiteral("INSERT INTO FI (FINO, INTER, INTEL, SWARRANT, TRANSMITTED, MNINOLINK, UNIQUEKEY) "
-                           "VALUES (:F, 1, 0, 0, 0, 0, :K)"),
-            {{QStringLiteral("F"), kFiNo}, {QStringLiteral("K"), NewUniqueKey()}});
+    auto fi = ws->Connect(QStringLiteral("FI"));
+    TFIRows(*fi).Report(kFiNo).Insert();
 }
 
 void TestFIPerson::cleanupTestCase() {
@@ -130,40 +139,30 @@ void TestFIPerson::cleanup() {
 void TestFIPerson::SeedPerson(const QString& keldid, const QVariantMap& more) {
     auto fi = ws->Connect(QStringLiteral("FI"));
     fi->Exec(QStringLiteral("DELETE FROM FI_PER"));
-    QVariantMap v{{QStringLiteral("FINO"), kFiNo},
-                  {QStringLiteral("KELDID"), keldid},
-                  {QStringLiteral("LNAME"), QStringLiteral("PRUITT")},
-                  {QStringLiteral("FNAME"), QStringLiteral("GORDON")},
-                  {QStringLiteral("MNAME"), QStringLiteral("LEE")},
-                  {QStringLiteral("TITLE"), QStringLiteral("JR")},
-                  {QStringLiteral("DOB"), QDate(1991, 3, 14).startOfDay()},
-                  {QStringLiteral("APPROX_AGE"), QStringLiteral("33")},
-                  {QStringLiteral("SSN"), QStringLiteral("123-45-6789")},
-                  {QStringLiteral("SEX"), QStringLiteral("M")},
-                  {QStringLiteral("RACE"), QStringLiteral("W")},
-                  {QStringLiteral("HISPANIC"), false},
-                  {QStringLiteral("Ethnicity"), 3902},
-                  {QStringLiteral("HEIGHT"), QStringLiteral("511")},
-                  {QStringLiteral("WEIGHT"), 185},
-                  {QStringLiteral("HAIR"), QStringLiteral("BRO")},
-                  {QStringLiteral("EYES"), QStringLiteral("HAZ")},
-                  {QStringLiteral("IDNO"), QStringLiteral("RT123456")},
-                  {QStringLiteral("IDTYPE"), QStringLiteral("DL")},
-                  {QStringLiteral("IDSTATE"), QStringLiteral("PA")},
-                  {QStringLiteral("BIRTHPLACE"), QStringLiteral("YOUNGSTOWN")},
-                  {QStringLiteral("NATION"), QStringLiteral("USA")},
-                  {QStringLiteral("STATUS"), 5302},
-                  {QStringLiteral("UNIQUEKEY"), NewUniqueKey()}};
-    for (auto it = more.begin(); it != more.end(); ++it)
-        v.insert(it.key(), it.value());
-    QStringList cols, params;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        cols << QLatin1Char('[') + it.key() + QLatin1Char(']');
-        params << QLatin1Char(':') + it.key();
-    }
-    fi->Exec(QStringLiteral("INSERT INTO FI_PER (%1) VALUES (%2)")
-                 .arg(cols.join(QLatin1Char(',')), params.join(QLatin1Char(','))),
-             v);
+    TFIRows(*fi)
+        .Person(kFiNo, keldid)
+        .Set({{QStringLiteral("LNAME"), QStringLiteral("PRUITT")},
+              {QStringLiteral("FNAME"), QStringLiteral("GORDON")},
+              {QStringLiteral("MNAME"), QStringLiteral("LEE")},
+              {QStringLiteral("TITLE"), QStringLiteral("JR")},
+              {QStringLiteral("DOB"), QDate(1991, 3, 14).startOfDay()},
+              {QStringLiteral("APPROX_AGE"), QStringLiteral("33")},
+              {QStringLiteral("SSN"), QStringLiteral("123-45-6789")},
+              {QStringLiteral("SEX"), QStringLiteral("M")},
+              {QStringLiteral("RACE"), QStringLiteral("W")},
+              {QStringLiteral("Ethnicity"), 3902},
+              {QStringLiteral("HEIGHT"), QStringLiteral("511")},
+              {QStringLiteral("WEIGHT"), 185},
+              {QStringLiteral("HAIR"), QStringLiteral("BRO")},
+              {QStringLiteral("EYES"), QStringLiteral("HAZ")},
+              {QStringLiteral("IDNO"), QStringLiteral("RT123456")},
+              {QStringLiteral("IDTYPE"), QStringLiteral("DL")},
+              {QStringLiteral("IDSTATE"), QStringLiteral("PA")},
+              {QStringLiteral("BIRTHPLACE"), QStringLiteral("YOUNGSTOWN")},
+              {QStringLiteral("NATION"), QStringLiteral("USA")},
+              {QStringLiteral("STATUS"), 5302}})
+        .Set(more)
+        .Insert();
     ctx->dtmFI->OpenAllDetailDataSets(kFiNo);
     QCOMPARE(Persons().RecordCount(), 1);
 }
@@ -176,30 +175,30 @@ void TestFIPerson::demographicsAreShownDisplayOnly() {
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Person"));
-    QCOMPARE(w.pgcPerson->count(), 1);
-    QCOMPARE(w.pgcPerson->tabText(0), QStringLiteral("Demographics"));
+    QCOMPARE(Child<QTabWidget>(&w, "pgcPerson")->count(), 1);
+    QCOMPARE(Child<QTabWidget>(&w, "pgcPerson")->tabText(0), QStringLiteral("Demographics"));
 
     const QList<QPair<QWidget*, QString>> shown{
-        {w.DBEdLNAME, "PRUITT"},
-        {w.DBEdFNAME, "GORDON"},
-        {w.DBEdMNAME, "LEE"},
-        {w.DBEdTITLE, "JR"},
-        {w.DBEdDOB, "3/14/1991"},
-        {w.DBEdAPPROX_AGE, "33"},
-        {w.DBEdSSN, "123 - 45 - 6789"},
-        {w.lkpSEX, "M"},
-        {w.lkpRACE, "W"},
-        {w.lkpEthnicity, "NOT HISPANIC OR LATINO"},
-        {w.DBEdHEIGHT, "511"},
-        {w.DBEdWEIGHT, "185"},
-        {w.lkpHAIR, "BRO"},
-        {w.lkpEYES, "HAZ"},
-        {w.DBEdIDNO, "RT123456"},
-        {w.DBEdIDTYPE, "DL"},
-        {w.lkpIDSTATE, "PA"},
-        {w.DBEdBIRTHPLACE, "YOUNGSTOWN"},
-        {w.DBEdNATION, "USA"},
-        {w.lkpSTATUS, "WITNESS"},
+        {Child<QLineEdit>(&w, "DBEdLNAME"), "PRUITT"},
+        {Child<QLineEdit>(&w, "DBEdFNAME"), "GORDON"},
+        {Child<QLineEdit>(&w, "DBEdMNAME"), "LEE"},
+        {Child<QLineEdit>(&w, "DBEdTITLE"), "JR"},
+        {Child<QDateEdit>(&w, "DBEdDOB"), "3/14/1991"},
+        {Child<QLineEdit>(&w, "DBEdAPPROX_AGE"), "33"},
+        {Child<QLineEdit>(&w, "DBEdSSN"), "123 - 45 - 6789"},
+        {Child<TVhLookupComboBox>(&w, "lkpSEX"), "M"},
+        {Child<TVhLookupComboBox>(&w, "lkpRACE"), "W"},
+        {EthnicityOf(&w), "NOT HISPANIC OR LATINO"},
+        {Child<QLineEdit>(&w, "DBEdHEIGHT"), "511"},
+        {Child<QLineEdit>(&w, "DBEdWEIGHT"), "185"},
+        {Child<TVhLookupComboBox>(&w, "lkpHAIR"), "BRO"},
+        {Child<TVhLookupComboBox>(&w, "lkpEYES"), "HAZ"},
+        {Child<QLineEdit>(&w, "DBEdIDNO"), "RT123456"},
+        {Child<QLineEdit>(&w, "DBEdIDTYPE"), "DL"},
+        {Child<TVhLookupComboBox>(&w, "lkpIDSTATE"), "PA"},
+        {Child<QLineEdit>(&w, "DBEdBIRTHPLACE"), "YOUNGSTOWN"},
+        {Child<QLineEdit>(&w, "DBEdNATION"), "USA"},
+        {StatusOf(&w), "WITNESS"},
     };
     for (const auto& [widget, text] : shown) {
         QString actual;
@@ -211,25 +210,25 @@ void TestFIPerson::demographicsAreShownDisplayOnly() {
             actual = c->currentText();
         QVERIFY2(actual == text, qPrintable(widget->objectName() + QStringLiteral(": ") + actual));
         // Display-only: everything but Status.
-        QCOMPARE(widget->isEnabled(), widget == w.lkpSTATUS);
+        QCOMPARE(widget->isEnabled(), widget == StatusOf(&w));
     }
     // The code look-ups list their codes with the descriptions; the key is what they stand for.
-    QCOMPARE(w.lkpHAIR->KeyValue(), QVariant(QStringLiteral("BRO")));
-    QCOMPARE(w.lkpSEX->Columns().size(), 2);
-    QCOMPARE(w.lkpSEX->ListedTexts(), (QStringList{"M", "F", "U"}));
-    QCOMPARE(w.lkpEthnicity->DropDownRows(), 3);
-    QVERIFY(w.lkpEthnicity->ClearOnDelete());
+    QCOMPARE(Child<TVhLookupComboBox>(&w, "lkpHAIR")->KeyValue(), QVariant(QStringLiteral("BRO")));
+    QCOMPARE(Child<TVhLookupComboBox>(&w, "lkpSEX")->Columns().size(), 2);
+    QCOMPARE(Child<TVhLookupComboBox>(&w, "lkpSEX")->ListedTexts(), (QStringList{"M", "F", "U"}));
+    QCOMPARE(EthnicityOf(&w)->DropDownRows(), 3);
+    QVERIFY(EthnicityOf(&w)->ClearOnDelete());
     // The focus is on Status, whose list holds the included person statuses.
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.lkpSTATUS));
-    QCOMPARE(w.lkpSTATUS->ListedTexts(),
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(StatusOf(&w)));
+    QCOMPARE(StatusOf(&w)->ListedTexts(),
              (QStringList{"SUSPECT", "WITNESS", "VICTIM", "PERSON OF INTEREST", "COMPLAINANT", "OTHER"}));
-    QVERIFY(w.btnOK->isDefault());
-    QVERIFY(w.btnEditMNI->isEnabled());
+    QVERIFY(ButtonOf(&w, "btnOK")->isDefault());
+    QVERIFY(ButtonOf(&w, "btnEditMNI")->isEnabled());
     // Run by hand under Xvfb with FI_SCREENSHOT_DIR set: a picture of the window.
     const QString shots = qEnvironmentVariable("FI_SCREENSHOT_DIR");
     if (!shots.isEmpty())
         QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("fi-person-window.png"))));
-    w.btnCancel->click();
+    ButtonOf(&w, "btnCancel")->click();
 }
 
 void TestFIPerson::readOnlyWindowChangesNothing() {
@@ -241,17 +240,17 @@ void TestFIPerson::readOnlyWindowChangesNothing() {
     Choices().SetFiltered(true);
     TfrmFIPerson w(*ctx, true);
     w.show();
-    QCOMPARE(w.lkpSTATUS->currentText(), QStringLiteral("WITNESS"));
-    QCOMPARE(w.lkpEthnicity->currentText(), QStringLiteral("NOT HISPANIC OR LATINO"));
-    QCOMPARE(w.lkpSTATUS->ListedTexts(), QStringList{});
+    QCOMPARE(StatusOf(&w)->currentText(), QStringLiteral("WITNESS"));
+    QCOMPARE(EthnicityOf(&w)->currentText(), QStringLiteral("NOT HISPANIC OR LATINO"));
+    QCOMPARE(StatusOf(&w)->ListedTexts(), QStringList{});
     QCOMPARE(Choices().RecordCount(), 0);
-    QVERIFY(!w.lkpSTATUS->isEnabled());
-    QTest::keyClick(w.lkpSTATUS, Qt::Key_Down);
+    QVERIFY(!StatusOf(&w)->isEnabled());
+    QTest::keyClick(StatusOf(&w), Qt::Key_Down);
     QCOMPARE(Persons().State(), TVhDataSetState::Browse);
-    QCOMPARE(w.lkpSTATUS->currentText(), QStringLiteral("WITNESS"));
+    QCOMPARE(StatusOf(&w)->currentText(), QStringLiteral("WITNESS"));
     // The MNI record can still be opened.
-    QVERIFY(w.btnEditMNI->isEnabled());
-    w.btnEditMNI->click();
+    QVERIFY(ButtonOf(&w, "btnEditMNI")->isEnabled());
+    ButtonOf(&w, "btnEditMNI")->click();
     QCOMPARE(link.Calls.size(), 1);
     w.reject();
 }
@@ -274,9 +273,9 @@ void TestFIPerson::editViewMNIEnablement() {
     SeedPerson(keldid);
     TfrmFIPerson w(*ctx);
     w.show();
-    QCOMPARE(w.btnEditMNI->isEnabled(), enabled);
-    QCOMPARE(w.btnEditMNI->text(), QStringLiteral("Edit/View MNI"));
-    w.btnEditMNI->click();
+    QCOMPARE(ButtonOf(&w, "btnEditMNI")->isEnabled(), enabled);
+    QCOMPARE(ButtonOf(&w, "btnEditMNI")->text(), QStringLiteral("Edit/View MNI"));
+    ButtonOf(&w, "btnEditMNI")->click();
     if (enabled)
         QCOMPARE(link.Calls, QStringList{keldid + QStringLiteral("||Field Interview")});
     else
@@ -316,24 +315,24 @@ void TestFIPerson::choiceFilterRestored() {
         auto* w = qobject_cast<TfrmFIPerson*>(dlg);
         QVERIFY(w);
         // Shown: the focus is on Status, the table narrowed to the statuses.
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->lkpSTATUS));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(StatusOf(w)));
         statusFilter = Choices().Filter();
         // Ethnicity entered without Status having been left.
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-        QCoreApplication::sendEvent(w->lkpEthnicity, &in);
+        QCoreApplication::sendEvent(EthnicityOf(w), &in);
         ethnicityFilter = Choices().Filter();
-        ethnicityShown << w->lkpEthnicity->currentText() << w->lkpSTATUS->currentText();
+        ethnicityShown << EthnicityOf(w)->currentText() << StatusOf(w)->currentText();
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QCoreApplication::sendEvent(w->lkpEthnicity, &out);
+        QCoreApplication::sendEvent(EthnicityOf(w), &out);
         afterStatusThenEthnicity = Choices().Filter() + (Choices().Filtered() ? " (on)" : " (off)");
         // Back into Status for the close.
-        QCoreApplication::sendEvent(w->lkpSTATUS, &in);
+        QCoreApplication::sendEvent(StatusOf(w), &in);
         if (close == QLatin1String("ok"))
-            w->btnOK->click();
+            ButtonOf(w, "btnOK")->click();
         else if (close == QLatin1String("cancel"))
-            w->btnCancel->click();
+            ButtonOf(w, "btnCancel")->click();
         else
-            QTest::keyClick(w->lkpSTATUS, Qt::Key_Escape);
+            QTest::keyClick(StatusOf(w), Qt::Key_Escape);
     });
     result = TfrmFIPerson::Execute(*ctx, false, nullptr);
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -369,15 +368,15 @@ void TestFIPerson::okPostsCancelDiscards() {
     driver.Then([&](QWidget* dlg) {
         auto* w = qobject_cast<TfrmFIPerson*>(dlg);
         QVERIFY(w);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->lkpSTATUS));
-        QTest::keyClick(w->lkpSTATUS, Qt::Key_Down); // WITNESS -> VICTIM
-        QCOMPARE(w->lkpSTATUS->currentText(), QStringLiteral("VICTIM"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(StatusOf(w)));
+        QTest::keyClick(StatusOf(w), Qt::Key_Down); // WITNESS -> VICTIM
+        QCOMPARE(StatusOf(w)->currentText(), QStringLiteral("VICTIM"));
         if (close == QLatin1String("ok"))
-            QTest::keyClick(w->lkpSTATUS, Qt::Key_Return); // OK is the default button
+            QTest::keyClick(StatusOf(w), Qt::Key_Return); // OK is the default button
         else if (close == QLatin1String("cancel"))
-            w->btnCancel->click();
+            ButtonOf(w, "btnCancel")->click();
         else if (close == QLatin1String("esc"))
-            QTest::keyClick(w->lkpSTATUS, Qt::Key_Escape);
+            QTest::keyClick(StatusOf(w), Qt::Key_Escape);
         else
             w->close();
     });
@@ -440,7 +439,7 @@ void TestFIPerson::fieldLengthsAsTyped() {
     auto* e = w.findChild<QLineEdit*>(edit);
     QVERIFY(e);
     // The panel is display-only; it is enabled here only to type into an entry.
-    w.pnlDemographics->setEnabled(true);
+    Child<QGroupBox>(&w, "pnlDemographics")->setEnabled(true);
     e->setFocus();
     e->selectAll();
     QTest::keyClicks(e, typed);

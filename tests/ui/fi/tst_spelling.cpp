@@ -7,6 +7,7 @@
 #include "logic/fi/utSpellWords.h"
 #include "support/tsModalDriver.h"
 #include "ui/fi/fmSpellCheck.h"
+#include "ui/fi/tsFIWidgets.h"
 #include "ui/fi/uiSpelling.h"
 
 #include <QAction>
@@ -195,31 +196,32 @@ void TestSpelling::dialogChangeIgnoreAndAdd() {
         QVERIFY(dlg);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Spelling"));
         // 1st: "sospect", with suggestions; the first one is offered to change to.
-        seenWords << dlg->edtNotInDictionary->text();
-        for (int i = 0; i < dlg->lstSuggestions->count(); ++i)
-            firstSuggestions << dlg->lstSuggestions->item(i)->text();
-        const auto found = dlg->lstSuggestions->findItems(QStringLiteral("suspect"), Qt::MatchExactly);
+        seenWords << Child<QLineEdit>(dlg, "edtNotInDictionary")->text();
+        auto* suggestions = Child<QListWidget>(dlg, "lstSuggestions");
+        for (int i = 0; i < suggestions->count(); ++i)
+            firstSuggestions << suggestions->item(i)->text();
+        const auto found = suggestions->findItems(QStringLiteral("suspect"), Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
-        dlg->lstSuggestions->setCurrentItem(found.first());
-        QCOMPARE(dlg->edtChangeTo->text(), QStringLiteral("suspect"));
+        suggestions->setCurrentItem(found.first());
+        QCOMPARE(Child<QLineEdit>(dlg, "edtChangeTo")->text(), QStringLiteral("suspect"));
         // Run by hand under Xvfb with FI_SCREENSHOT_DIR set: a picture of the dialog.
         const QString shots = qEnvironmentVariable("FI_SCREENSHOT_DIR");
         if (!shots.isEmpty())
             QVERIFY(dlg->grab().save(QDir(shots).filePath(QStringLiteral("spelling-dialog.png"))));
-        dlg->btnChange->click();
+        Child<QPushButton>(dlg, "btnChange")->click();
         // 2nd: "Ofc" ignored once.
-        seenWords << dlg->edtNotInDictionary->text();
-        dlg->btnIgnore->click();
+        seenWords << Child<QLineEdit>(dlg, "edtNotInDictionary")->text();
+        Child<QPushButton>(dlg, "btnIgnore")->click();
         // 3rd: the name, added to the user's words.
-        seenWords << dlg->edtNotInDictionary->text();
-        dlg->btnAdd->click();
+        seenWords << Child<QLineEdit>(dlg, "edtNotInDictionary")->text();
+        Child<QPushButton>(dlg, "btnAdd")->click();
         // 4th: "tatoo", changed to a typed word.
-        seenWords << dlg->edtNotInDictionary->text();
-        dlg->edtChangeTo->setText(QStringLiteral("tattoo"));
-        dlg->btnChange->click();
+        seenWords << Child<QLineEdit>(dlg, "edtNotInDictionary")->text();
+        Child<QLineEdit>(dlg, "edtChangeTo")->setText(QStringLiteral("tattoo"));
+        Child<QPushButton>(dlg, "btnChange")->click();
         // 5th: the second "sospect" (Change changed only the first).
-        seenWords << dlg->edtNotInDictionary->text();
-        dlg->btnIgnore->click();
+        seenWords << Child<QLineEdit>(dlg, "edtNotInDictionary")->text();
+        Child<QPushButton>(dlg, "btnIgnore")->click();
     });
     speller->CheckSpelling();
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -246,11 +248,11 @@ void TestSpelling::dialogIgnoreAllAndChangeAll() {
     driver.Then([&](QWidget* w) {
         auto* dlg = qobject_cast<TfrmSpellCheck*>(w);
         QVERIFY(dlg);
-        seenWords << dlg->edtNotInDictionary->text();
-        dlg->edtChangeTo->setText(QStringLiteral("received"));
-        dlg->btnChangeAll->click();
-        seenWords << dlg->edtNotInDictionary->text();
-        dlg->btnIgnoreAll->click(); // the last word: the dialog closes
+        seenWords << Child<QLineEdit>(dlg, "edtNotInDictionary")->text();
+        Child<QLineEdit>(dlg, "edtChangeTo")->setText(QStringLiteral("received"));
+        Child<QPushButton>(dlg, "btnChangeAll")->click();
+        seenWords << Child<QLineEdit>(dlg, "edtNotInDictionary")->text();
+        Child<QPushButton>(dlg, "btnIgnoreAll")->click(); // the last word: the dialog closes
     });
     speller->CheckSpelling();
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -274,9 +276,10 @@ void TestSpelling::dialogOnAReadOnlyMemoOnlySteps() {
     driver.Then([&](QWidget* w) {
         auto* dlg = qobject_cast<TfrmSpellCheck*>(w);
         QVERIFY(dlg);
-        changeOffered = dlg->btnChange->isEnabled() || dlg->btnChangeAll->isEnabled();
-        dlg->btnIgnore->click();
-        dlg->btnCancel->click();
+        changeOffered = Child<QPushButton>(dlg, "btnChange")->isEnabled() ||
+                        Child<QPushButton>(dlg, "btnChangeAll")->isEnabled();
+        Child<QPushButton>(dlg, "btnIgnore")->click();
+        Child<QPushButton>(dlg, "btnCancel")->click();
     });
     speller->CheckSpelling();
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));
@@ -436,7 +439,7 @@ void TestSpelling::unwritableWordFileIsReported() {
     driver.Then([](QWidget* w) {
         auto* dlg = qobject_cast<TfrmSpellCheck*>(w);
         QVERIFY(dlg);
-        dlg->btnAdd->click();
+        Child<QPushButton>(dlg, "btnAdd")->click();
     });
     speller->CheckSpelling();
     QVERIFY2(driver.Finished(), qPrintable(driver.Failure()));

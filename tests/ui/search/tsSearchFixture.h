@@ -6,6 +6,7 @@
 
 #include "db/VhBackend.h"
 #include "db/VhDialect.h"
+#include "support/tsFIRows.h"
 #include "support/tsFilterCorpus.h"
 
 #include <QDate>
@@ -33,20 +34,18 @@ inline QString TestRowKey(int n) {
 
 // Inserts the rows into FI (a null FINO stays null).
 inline void InsertSearchRows(TVhConnection& fi, const QList<TSearchRow>& rows) {
+    TFIRows fiRows(fi);
     fi.BeginTransaction();
     for (const TSearchRow& r : rows) {
-        fi.Exec(
-            QStringLiteral(
-                "INSERT INTO FI (FINO, [DATE], REASON, OFFPERNO, HOUSENU, STREET, UNIQUEKEY, "
-                "TRANSMITTED, MNINOLINK) VALUES (:FINO, :D, :REASON, :OFFPERNO, :HOUSENU, :STREET, "
-                ":UK, 0, 0)"),
-            {{QStringLiteral("FINO"), r.FINO ? QVariant(*r.FINO) : QVariant(QMetaType::fromType<QString>())},
-             {QStringLiteral("D"), QDateTime(r.DATE, QTime(0, 0))},
-             {QStringLiteral("REASON"), r.REASON},
-             {QStringLiteral("OFFPERNO"), r.OFFPERNO},
-             {QStringLiteral("HOUSENU"), r.HOUSENU},
-             {QStringLiteral("STREET"), r.STREET},
-             {QStringLiteral("UK"), r.UniqueKey}});
+        fiRows.Report(r.FINO.value_or(QString()))
+            .Set({{QStringLiteral("FINO"), r.FINO ? QVariant(*r.FINO) : TFIRow::NullText()},
+                  {QStringLiteral("DATE"), QDateTime(r.DATE, QTime(0, 0))},
+                  {QStringLiteral("REASON"), r.REASON},
+                  {QStringLiteral("OFFPERNO"), r.OFFPERNO},
+                  {QStringLiteral("HOUSENU"), r.HOUSENU},
+                  {QStringLiteral("STREET"), r.STREET},
+                  {QStringLiteral("UNIQUEKEY"), r.UniqueKey}})
+            .Insert();
     }
     fi.Commit();
 }
