@@ -11,6 +11,7 @@
 #include "logic/access/dmAccess.h"
 #include "logic/fi/dmFI.h"
 #include "logic/help/VhHtmlHelp.h"
+#include "support/tsFIRows.h"
 #include "ui/search/faFISearch.h"
 #include "ui/search/uiVhGridSortLib.h"
 
@@ -162,32 +163,30 @@ QString TMainFIFixture::NewNo() {
 }
 
 void TMainFIFixture::Seed(bool mobile, const TSeed& s) {
-    Exec(mobile, QStringLiteral("FI"),
-         QStringLiteral(
-             "INSERT INTO FI (FINO, [DATE], [TIME], INTER, INTEL, SWARRANT, TRANSMITTED, MNINOLINK, "
-             "OFFNAME, STREET, REASON, UNIQUEKEY) VALUES (:FINo, :D, '09:15', :Inter, :Intel, :Sw, "
-             ":Tr, :NoLink, :Off, 'MAIN ST', '007', :Key)"),
-         {{QStringLiteral("FINo"), s.fiNo},
-          {QStringLiteral("D"), s.date.startOfDay()},
-          {QStringLiteral("Inter"), s.inter},
-          {QStringLiteral("Intel"), s.intel},
-          {QStringLiteral("Sw"), s.swarrant},
-          {QStringLiteral("Tr"), s.transmitted},
-          {QStringLiteral("NoLink"), s.noLink},
-          {QStringLiteral("Off"), s.offName},
-          {QStringLiteral("Key"), NewUniqueKey()}});
+    auto c = Ws(mobile).Connect(QStringLiteral("FI"));
+    TFIRows(*c)
+        .Report(s.fiNo)
+        .Set({{QStringLiteral("DATE"), s.date.startOfDay()},
+              {QStringLiteral("TIME"), QStringLiteral("09:15")},
+              {QStringLiteral("INTER"), s.inter},
+              {QStringLiteral("INTEL"), s.intel},
+              {QStringLiteral("SWARRANT"), s.swarrant},
+              {QStringLiteral("TRANSMITTED"), s.transmitted},
+              {QStringLiteral("MNINOLINK"), s.noLink},
+              {QStringLiteral("OFFNAME"), s.offName},
+              {QStringLiteral("STREET"), QStringLiteral("MAIN ST")},
+              {QStringLiteral("REASON"), QStringLiteral("007")}})
+        .Insert();
 }
 
 void TMainFIFixture::SeedPerson(bool mobile, const QString& fiNo, const QString& keldid) {
-    Exec(mobile, QStringLiteral("FI"),
-         QStringLiteral("INSERT INTO FI_PER (FINO, KELDID, LNAME, UNIQUEKEY) VALUES (:F, :K, 'DOE', :U)"),
-         {{QStringLiteral("F"), fiNo}, {QStringLiteral("K"), keldid}, {QStringLiteral("U"), NewUniqueKey()}});
+    auto c = Ws(mobile).Connect(QStringLiteral("FI"));
+    TFIRows(*c).Person(fiNo, keldid).Omit(QStringLiteral("FNAME")).Omit(QStringLiteral("HISPANIC")).Insert();
 }
 
 void TMainFIFixture::SeedComment(bool mobile, const QString& fiNo) {
-    Exec(mobile, QStringLiteral("FI"),
-         QStringLiteral("INSERT INTO FI_COM (FINO, COMMENTS, UNIQUEKEY) VALUES (:F, 'note', :U)"),
-         {{QStringLiteral("F"), fiNo}, {QStringLiteral("U"), NewUniqueKey()}});
+    auto c = Ws(mobile).Connect(QStringLiteral("FI"));
+    TFIRows(*c).Comment(fiNo, QStringLiteral("note")).Insert();
 }
 
 void TMainFIFixture::SetAccountLevel(const QString& level) {
