@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -30,37 +33,63 @@ bool IsExistingFile(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// Splits at every ';'.  An empty text is one empty item; a trailing ';'
-// gives no empty last item; ";;" in the middle gives an empty item.
-QStringList SplitItems(const QString& text) {
-    QStringList items;
+// The index of the first `c` in `text` at or after `from`, -1 when none.
+qsizetype IndexOf(QStringView text, char16_t c, qsizetype from = 0) {
+    const char16_t* begin = text.utf16();
+    const char16_t* end = begin + text.size();
+    const char16_t* found = std::find(begin + from, end, c);
+    return found == end ? -1 : found - begin;
+}
+
+// The items of a connection string as views into it, split at every ';'.
+// An empty text is one empty item; a trailing ';' gives no empty last item;
+// ";;" in the middle gives an empty item.
+QList<QStringView> ItemViews(const QString& text) {
+    QList<QStringView> items;
     if (text.isEmpty()) {
-        items << QString();
+        items << QStringView();
         return items;
     }
-    QString rest = text;
-    while (!rest.isEmpty()) {
-        const qsizetype p = rest.indexOf(QLatin1Char(';'));
-        if (p < 0) {
-            items << rest;
-            break;
-        }
-        items << rest.left(p);
-        rest = rest.mid(p + 1);
+    const QStringView view(text);
+    qsizetype start = 0;
+    while (start < view.size()) {
+        qsizetype p = IndexOf(view, u';', start);
+        if (p < 0)
+            p = view.size();
+        items << view.mid(start, p - start);
+        start = p + 1;
     }
     return items;
 }
 
-// The index of the first item whose name (the text before its first '=')
-// equals `name` without regard to case; items without '=' have no name.
-qsizetype IndexOfName(const QStringList& items, const QString& name) {
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const qsizetype eq = items.at(i).indexOf(QLatin1Char('='));
-        if (eq >= 0 && QStringView(items.at(i)).left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+// Item names compared without regard to case, hashed the same way, without
+// making folded copies (ASCII, the usual case, without the Unicode tables).
+char32_t FoldedUnit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'A' && u <= 'Z') ? char32_t(u + ('a' - 'A')) : char32_t(u);
+    return QChar::toCaseFolded(char32_t(u));
 }
+// An item name as a hash key that compares without regard to case.
+struct TFoldedName {
+    QStringView Name;
+    friend bool operator==(const TFoldedName& a, const TFoldedName& b) noexcept {
+        if (a.Name.size() != b.Name.size())
+            return false;
+        for (qsizetype i = 0; i < a.Name.size(); ++i)
+            if (a.Name[i] != b.Name[i] && FoldedUnit(a.Name[i]) != FoldedUnit(b.Name[i]))
+                return false;
+        return true;
+    }
+    friend size_t qHash(const TFoldedName& key, size_t seed = 0) noexcept {
+        size_t h = seed ^ 14695981039346656037ull;
+        for (QChar c : key.Name) {
+            h ^= FoldedUnit(c);
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+};
 
 } // namespace
 
@@ -235,28 +264,95 @@ QString TVarnholtIni::LibPath() const {
 // ------------------------------------------------------------------ overlay
 
 QString TVarnholtIni::ApplyConnectionStringOverlay(const QString& original, const QString& overlay) {
-    QStringList base = SplitItems(original);
-    const QStringList over = SplitItems(overlay);
-    for (const QString& item : over) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
+    // The items of the result: an original item (a view into `original`) or
+    // one the overlay wrote, and whether it is still there.
+    static constexpr size_t None = size_t(-1);
+    struct TItem {
+        QStringView Original;
+        QStringView WrittenName; // an item the overlay wrote: name=value
+        QStringView WrittenValue;
+        bool IsWritten = false;
+        bool Kept = true;
+        size_t Next = None; // the next item of the same name
+    };
+    // For each name the items that carry it, as a chain through TItem::Next,
+    // first first: an overlay item always acts on the first of them.
+    struct THolders {
+        size_t First = None;
+        size_t Last = None;
+        bool Empty() const { return First == None; }
+    };
+    const QList<QStringView> base = ItemViews(original);
+    std::vector<TItem> items;
+    items.reserve(base.size());
+    QHash<TFoldedName, THolders> byName;
+    byName.reserve(base.size());
+    const auto chain = [&items](THolders& holders, size_t index) {
+        if (holders.Empty())
+            holders.First = index;
+        else
+            items[holders.Last].Next = index;
+        holders.Last = index;
+    };
+    for (QStringView item : base) {
+        items.push_back({item, QStringView(), QStringView(), false, true, None});
+        const qsizetype eq = IndexOf(item, u'=');
+        if (eq >= 0)
+            chain(byName[TFoldedName{item.left(eq)}], items.size() - 1);
+    }
+
+    const QList<QStringView> over = ItemViews(overlay);
+    // The value of the first overlay item of a name counts for every item of
+    // that name.
+    QHash<TFoldedName, QStringView> firstValue;
+    firstValue.reserve(over.size());
+    for (auto it = over.crbegin(); it != over.crend(); ++it) {
+        // Last to first: the first item of a name writes last.
+        const qsizetype eq = IndexOf(*it, u'=');
+        if (eq >= 0)
+            firstValue.insert(TFoldedName{it->left(eq)}, it->mid(eq + 1));
+    }
+    for (QStringView item : over) {
+        const qsizetype eq = IndexOf(item, u'=');
         if (eq < 0)
             continue;
-        const QString name = item.left(eq);
-        // The value of the first overlay item of that name counts.
-        const QString& first = over.at(IndexOfName(over, name));
-        const QString value = first.mid(first.indexOf(QLatin1Char('=')) + 1);
-        const qsizetype index = IndexOfName(base, name);
+        const QStringView name = item.left(eq);
+        const QStringView value = firstValue.value(TFoldedName{name});
+        THolders& holders = byName[TFoldedName{name}];
         if (!value.isEmpty()) {
-            const QString replaced = name + QLatin1Char('=') + value;
-            if (index >= 0)
-                base[index] = replaced;
-            else
-                base << replaced;
-        } else if (index >= 0) {
-            base.removeAt(index);
+            if (!holders.Empty()) {
+                TItem& target = items[holders.First];
+                target.WrittenName = name;
+                target.WrittenValue = value;
+                target.IsWritten = true;
+            } else {
+                items.push_back({QStringView(), name, value, true, true, None});
+                chain(holders, items.size() - 1);
+            }
+        } else if (!holders.Empty()) {
+            items[holders.First].Kept = false;
+            holders.First = items[holders.First].Next;
         }
     }
-    return base.join(QLatin1Char(';'));
+
+    QString result;
+    result.reserve(original.size() + overlay.size());
+    bool first = true;
+    for (const TItem& item : items) {
+        if (!item.Kept)
+            continue;
+        if (!first)
+            result += QLatin1Char(';');
+        first = false;
+        if (item.IsWritten) {
+            result += item.WrittenName;
+            result += QLatin1Char('=');
+            result += item.WrittenValue;
+        } else {
+            result += item.Original;
+        }
+    }
+    return result;
 }
 
 // -------------------------------------------------------------- file search

@@ -1,0 +1,68 @@
+#include "core/utSecrets.h"
+
+namespace {
+
+bool IsBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// `text` at `end` (exclusive) ends with `word`, compared without regard to case.
+bool EndsWithWord(QStringView text, qsizetype end, QLatin1String word) {
+    return end >= word.size() && text.mid(end - word.size(), word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// The end (exclusive) of a value that begins at `start`.
+qsizetype ValueEnd(QStringView text, qsizetype start) {
+    const qsizetype n = text.size();
+    if (start < n) {
+        const QChar open = text[start];
+        QChar close;
+        if (open == QLatin1Char('{'))
+            close = QLatin1Char('}');
+        else if (open == QLatin1Char('"') || open == QLatin1Char('\''))
+            close = open;
+        if (!close.isNull()) {
+            const qsizetype closing = text.indexOf(close, start + 1);
+            // An unclosed brace or quote hides the rest of the text.
+            return closing < 0 ? n : closing + 1;
+        }
+    }
+    qsizetype i = start;
+    while (i < n && text[i] != QLatin1Char(';') && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r'))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+QString MaskSecrets(const QString& text) {
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    QString out;
+    qsizetype copied = 0; // text before this index is in `out` already
+    for (qsizetype i = 0; i < n; ++i) {
+        if (view[i] != QLatin1Char('='))
+            continue;
+        // The key before the '=': blanks, then a word ending in Password or Pwd.
+        qsizetype keyEnd = i;
+        while (keyEnd > copied && IsBlank(view[keyEnd - 1]))
+            --keyEnd;
+        if (!EndsWithWord(view, keyEnd, QLatin1String("password")) &&
+            !EndsWithWord(view, keyEnd, QLatin1String("pwd")))
+            continue;
+        qsizetype start = i + 1;
+        while (start < n && IsBlank(view[start]))
+            ++start;
+        const qsizetype end = ValueEnd(view, start);
+        if (out.isNull())
+            out.reserve(n);
+        out += view.mid(copied, start - copied);
+        out += QLatin1String(MaskedSecret);
+        copied = end;
+        i = end > i ? end - 1 : i;
+    }
+    if (copied == 0)
+        return text;
+    out += view.mid(copied);
+    return out;
+}
