@@ -18,8 +18,8 @@ QString ConnectionString(qint64 items, const QString& prefix) {
     for (qint64 i = 0; i < items; ++i) {
         if (i)
             text += QLatin1Char(';');
-        text += (i % 10 == 0 ? QStringLiteral("Password") : prefix) + QString::number(i) + QStringLiteral("=v") +
-                QString::number(i);
+        text += (i % 10 == 0 ? QStringLiteral("Password") : prefix) + QString::number(i) +
+                QStringLiteral("=v") + QString::number(i);
     }
     return text;
 }

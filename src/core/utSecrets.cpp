@@ -8,7 +8,8 @@ bool IsBlank(QChar c) {
 
 // `text` at `end` (exclusive) ends with `word`, compared without regard to case.
 bool EndsWithWord(QStringView text, qsizetype end, QLatin1String word) {
-    return end >= word.size() && text.mid(end - word.size(), word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    return end >= word.size() &&
+           text.mid(end - word.size(), word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 // The end (exclusive) of a value that begins at `start`.
@@ -28,7 +29,8 @@ qsizetype ValueEnd(QStringView text, qsizetype start) {
         }
     }
     qsizetype i = start;
-    while (i < n && text[i] != QLatin1Char(';') && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r'))
+    while (i < n && text[i] != QLatin1Char(';') && text[i] != QLatin1Char('\n') &&
+           text[i] != QLatin1Char('\r'))
         ++i;
     return i;
 }

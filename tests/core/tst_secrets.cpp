@@ -18,7 +18,8 @@ void TestSecrets::masks_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("connection string") << "Provider=PostgreSQL;Host=h;User ID=fi;Password=s3cr3t;Database=rms"
                                        << "Provider=PostgreSQL;Host=h;User ID=fi;Password=***;Database=rms";
-    QTest::newRow("last item") << "User ID=fi;Pwd=s3cr3t" << "User ID=fi;Pwd=***";
+    QTest::newRow("last item") << "User ID=fi;Pwd=s3cr3t"
+                               << "User ID=fi;Pwd=***";
     QTest::newRow("any letter case, blanks") << "user id=fi; PASSWORD = s3cr3t ;x=1"
                                              << "user id=fi; PASSWORD = ***;x=1";
     QTest::newRow("no separator before the key") << "Data Source=/x.db Password=s3cr3t"
@@ -26,15 +27,23 @@ void TestSecrets::masks_data() {
     QTest::newRow("no separator, more after") << "User ID=fi Password=s3cr3t Host=h;Port=5432"
                                               << "User ID=fi Password=***;Port=5432";
     QTest::newRow("in a message") << "Cannot open \"Provider=SQLOLEDB.1;PWD=s3cr3t;Server=x\": timeout"
-                                   << "Cannot open \"Provider=SQLOLEDB.1;PWD=***;Server=x\": timeout";
-    QTest::newRow("odbc braces") << "DRIVER={FreeTDS};PWD={s3;cr3t};UID=fi" << "DRIVER={FreeTDS};PWD=***;UID=fi";
-    QTest::newRow("quoted") << "Password=\"s3;cr3t\";User ID=fi" << "Password=***;User ID=fi";
-    QTest::newRow("key ending in password") << "OldPassword=s3cr3t" << "OldPassword=***";
-    QTest::newRow("line end ends the value") << "Password=s3cr3t\nnext line" << "Password=***\nnext line";
-    QTest::newRow("several") << "Pwd=a;x=1;password=b" << "Pwd=***;x=1;password=***";
-    QTest::newRow("the word alone is kept") << "The password is wrong." << "The password is wrong.";
-    QTest::newRow("nothing to hide") << "Provider=SQLite;Data Source=/x.db" << "Provider=SQLite;Data Source=/x.db";
-    QTest::newRow("empty") << "" << "";
+                                  << "Cannot open \"Provider=SQLOLEDB.1;PWD=***;Server=x\": timeout";
+    QTest::newRow("odbc braces") << "DRIVER={FreeTDS};PWD={s3;cr3t};UID=fi"
+                                 << "DRIVER={FreeTDS};PWD=***;UID=fi";
+    QTest::newRow("quoted") << "Password=\"s3;cr3t\";User ID=fi"
+                            << "Password=***;User ID=fi";
+    QTest::newRow("key ending in password") << "OldPassword=s3cr3t"
+                                            << "OldPassword=***";
+    QTest::newRow("line end ends the value") << "Password=s3cr3t\nnext line"
+                                             << "Password=***\nnext line";
+    QTest::newRow("several") << "Pwd=a;x=1;password=b"
+                             << "Pwd=***;x=1;password=***";
+    QTest::newRow("the word alone is kept") << "The password is wrong."
+                                            << "The password is wrong.";
+    QTest::newRow("nothing to hide") << "Provider=SQLite;Data Source=/x.db"
+                                     << "Provider=SQLite;Data Source=/x.db";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSecrets::masks() {
@@ -46,7 +55,8 @@ void TestSecrets::masks() {
 void TestSecrets::noSecretSurvivesMalformedStrings_data() {
     QTest::addColumn<QString>("text");
     // Every string holds the marker SECRET only in a password value.
-    const QStringList keys{"Password", "password", "PASSWORD", "Pwd", "pwd", "PWD", "PassWord", "OldPassword"};
+    const QStringList keys{"Password", "password", "PASSWORD", "Pwd",
+                           "pwd",      "PWD",      "PassWord", "OldPassword"};
     const QStringList shapes{
         "%1=SECRET",
         "x=1;%1=SECRET",
