@@ -12,6 +12,7 @@ private slots:
     void dialogHandlerFillsValues();
     void scriptedPromptsRestoreThePreviousOnes();
     void fixedClockInstallsAndRestores();
+    void uptimeFollowsTimeNotTheWallClock();
 };
 
 void TestPromptsClock::scriptedAnswersAreUsedInOrder() {
@@ -89,6 +90,32 @@ void TestPromptsClock::fixedClockInstallsAndRestores() {
         QCOMPARE(Clock().Today(), QDate(2024, 3, 1));
     }
     QVERIFY(qAbs(Clock().Now().secsTo(QDateTime::currentDateTime())) < 5);
+}
+
+// Time passing moves the uptime with the wall clock; a wall clock set by hand
+// leaves it where it was; a restart is another boot.  The system clock's
+// uptime goes on and does not go back.
+void TestPromptsClock::uptimeFollowsTimeNotTheWallClock() {
+    TFixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    const TUptime start = Clock().Uptime();
+    clock.AdvanceSecs(60);
+    QCOMPARE(Clock().Uptime().MSecs - start.MSecs, 60000);
+    clock.MoveWallClock(901);
+    clock.MoveWallClock(-7200);
+    QCOMPARE(Clock().Now(), QDateTime(QDate(2024, 3, 5), QTime(7, 46, 1)));
+    QCOMPARE(Clock().Uptime().MSecs - start.MSecs, 60000);
+    QCOMPARE(Clock().Uptime().Boot, start.Boot);
+    clock.Restart();
+    QVERIFY(Clock().Uptime().Boot != start.Boot);
+    QVERIFY(TFixedClock(QDateTime::currentDateTime(), false).Uptime().Boot != start.Boot);
+
+    const TSystemClock system;
+    const TUptime a = system.Uptime();
+    QThread::msleep(20);
+    const TUptime b = system.Uptime();
+    QVERIFY(!a.Boot.isEmpty());
+    QCOMPARE(b.Boot, a.Boot);
+    QVERIFY2(b.MSecs - a.MSecs >= 15, qPrintable(QString::number(b.MSecs - a.MSecs)));
 }
 
 QTEST_GUILESS_MAIN(TestPromptsClock)
