@@ -8,10 +8,18 @@
 #include "db/VhDataSet.h"
 #include "db/VhTransaction.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sodium.h>
 
 namespace {
@@ -93,32 +101,128 @@ const QSet<QString>& CommonPasswords() {
     return list;
 }
 
-// --- database helpers -------------------------------------------------------------
+// --- the sign-in clock ----------------------------------------------------------
 
-QDateTime NowToTheSecond() {
-    const QDateTime now = Clock().Now();
-    const QTime t = now.time();
-    return QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second()));
+QString ComputerName() {
+    return QSysInfo::machineHostName().left(64);
 }
+
+// SQLite has no server clock.  See VhSqliteSignInNow in the header.
+const QString kSignInClockTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS VhSignInClock (ComputerName TEXT NOT NULL, Boot TEXT NOT NULL, "
+    "WallMSecs BIGINT NOT NULL, UptimeMSecs BIGINT NOT NULL, PRIMARY KEY (ComputerName, Boot))");
+
+QDateTime SqliteSignInNow(TVhConnection& c) {
+    const TUptime uptime = Clock().Uptime();
+    const QString computer = ComputerName();
+    c.ExecNative(kSignInClockTable);
+    const auto read = [&]() -> std::optional<QPair<qint64, qint64>> {
+        QSqlQuery q(c.Database());
+        q.setForwardOnly(true);
+        q.prepare(
+            QStringLiteral("SELECT WallMSecs, UptimeMSecs FROM VhSignInClock WHERE ComputerName = ? AND "
+                           "Boot = ?"));
+        q.addBindValue(computer);
+        q.addBindValue(uptime.Boot);
+        if (!q.exec())
+            throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        if (!q.next())
+            return std::nullopt;
+        return QPair<qint64, qint64>(q.value(0).toLongLong(), q.value(1).toLongLong());
+    };
+    std::optional<QPair<qint64, qint64>> anchor = read();
+    if (!anchor) {
+        // The first reading since the computer started: the wall clock as it
+        // reads now.  Readings of earlier starts are of no use any more.
+        c.ExecNativeScalar({QStringLiteral("DELETE FROM VhSignInClock WHERE ComputerName = ? AND Boot <> ?"),
+                            {computer, uptime.Boot}});
+        c.ExecNativeScalar(
+            {QStringLiteral("INSERT OR IGNORE INTO VhSignInClock (ComputerName, Boot, WallMSecs, "
+                            "UptimeMSecs) VALUES (?, ?, ?, ?)"),
+             {computer, uptime.Boot, Clock().Now().toMSecsSinceEpoch(), uptime.MSecs}});
+        anchor = read();
+        if (!anchor)
+            throw EDatabaseError(QStringLiteral("The sign-in clock of this computer cannot be read."));
+    }
+    return QDateTime::fromMSecsSinceEpoch(anchor->first + (uptime.MSecs - anchor->second));
+}
+
+// A time as SQLite keeps the sign-in times: text that orders as the times do,
+// also against stored times without milliseconds.
+QString SqliteTimeText(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+// The time of the sign-in routines on one connection, named in their
+// statements as {Now}, {WindowStart} ({Now} less the count window),
+// {WindowEnd} ({Now} plus the count window) and {LockEnd} ({Now} plus the
+// lock-out).
+//   PostgreSQL: the server's clock, LOCALTIMESTAMP (the start of the
+//     statement's transaction, to the microsecond); no time of the
+//     workstation is bound.
+//   SQLite: the computer's sign-in clock (VhSqliteSignInNow), to the
+//     millisecond, bound as text.
+class TSignInTime {
+public:
+    explicit TSignInTime(TVhConnection& c) : FServer(c.Backend() != TVhBackend::SQLite) {
+        if (!FServer)
+            FNow = SqliteSignInNow(c);
+    }
+
+    QString Sql(QString text) const {
+        const auto put = [&](const char* name, const QString& server, const char* param) {
+            text.replace(QLatin1String(name), FServer ? server : QLatin1String(param));
+        };
+        const QString now = QStringLiteral("LOCALTIMESTAMP");
+        const auto plus = [&](int secs) {
+            return QStringLiteral("(LOCALTIMESTAMP %1 INTERVAL '%2 seconds')")
+                .arg(secs < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                .arg(qAbs(secs));
+        };
+        put("{Now}", now, ":SignInNow");
+        put("{WindowStart}", plus(-VhLockoutWindowSecs), ":SignInWindowStart");
+        put("{WindowEnd}", plus(VhLockoutWindowSecs), ":SignInWindowEnd");
+        put("{LockEnd}", plus(VhLockoutSecs), ":SignInLockEnd");
+        return text;
+    }
+
+    QVariantMap Params(QVariantMap params) const {
+        if (!FServer) {
+            params.insert(QStringLiteral("SignInNow"), SqliteTimeText(FNow));
+            params.insert(QStringLiteral("SignInWindowStart"),
+                          SqliteTimeText(FNow.addSecs(-VhLockoutWindowSecs)));
+            params.insert(QStringLiteral("SignInWindowEnd"),
+                          SqliteTimeText(FNow.addSecs(VhLockoutWindowSecs)));
+            params.insert(QStringLiteral("SignInLockEnd"), SqliteTimeText(FNow.addSecs(VhLockoutSecs)));
+        }
+        return params;
+    }
+
+    QSqlQuery Exec(TVhConnection& c, const QString& sql, const QVariantMap& params = {}) const {
+        return c.Exec(Sql(sql), Params(params));
+    }
+
+private:
+    bool FServer = false;
+    QDateTime FNow; // SQLite
+};
+
+// --- database helpers -------------------------------------------------------------
 
 QString Cut(const QString& s, int width) {
     return s.left(width);
 }
 
-QString ComputerName() {
-    return Cut(QSysInfo::machineHostName(), 64);
-}
-
-void InsertHistory(TVhConnection& c, const QString& userName, const QDateTime& now, bool success,
+void InsertHistory(TVhConnection& c, const TSignInTime& time, const QString& userName, bool success,
                    bool primaryLogin, const QString& moduleName, const QString& moduleVersion,
                    const QString& sessionKey) {
-    c.Exec(
+    time.Exec(
+        c,
         QStringLiteral("INSERT INTO LoginHistory (UserName, LoginTime, Success, PrimaryLogin, ModuleName, "
                        "ModuleVersion, LoginSessionKey, ComputerName, UNIQUEKEY) VALUES (:UserName, "
-                       ":LoginTime, :Success, :PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey, "
+                       "{Now}, :Success, :PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey, "
                        ":ComputerName, :UniqueKey)"),
         {{QStringLiteral("UserName"), Cut(userName, 15)},
-         {QStringLiteral("LoginTime"), now},
          {QStringLiteral("Success"), success},
          {QStringLiteral("PrimaryLogin"), primaryLogin},
          {QStringLiteral("ModuleName"), Cut(moduleName, 128)},
@@ -134,25 +238,21 @@ struct TUserRow {
     QString userName;
     QByteArray hash;
     bool changeNow = false;
-    bool locked = false;
 };
 
-TUserRow ReadUser(TVhConnection& c, const QString& userName, const QDateTime& now) {
+TUserRow ReadUser(TVhConnection& c, const QString& userName) {
     TUserRow row;
     if (userName.isEmpty())
         return row;
-    QSqlQuery q =
-        c.Exec(QStringLiteral("SELECT UserName, EncryptedPassword, PwdChangeNow, CASE WHEN LockedUntil > "
-                              ":Now THEN 1 ELSE 0 END AS Locked FROM Users WHERE UPPER(UserName) = "
-                              "UPPER(:UserName)"),
-               {{QStringLiteral("Now"), now}, {QStringLiteral("UserName"), userName}});
+    QSqlQuery q = c.Exec(QStringLiteral("SELECT UserName, EncryptedPassword, PwdChangeNow FROM Users WHERE "
+                                        "UPPER(UserName) = UPPER(:UserName)"),
+                         {{QStringLiteral("UserName"), userName}});
     if (!q.next())
         return row;
     row.found = true;
     row.userName = q.value(0).toString().trimmed();
     row.hash = q.value(1).toString().trimmed().toLatin1();
     row.changeNow = q.value(2).toInt() != 0;
-    row.locked = q.value(3).toInt() != 0;
     return row;
 }
 
@@ -166,37 +266,125 @@ bool VerifyUserPassword(const TUserRow& user, const QString& password) {
     return false;
 }
 
-// Counts a refused sign-in of a user whose refusal is already in the history:
-// the refusals of the last VhLockoutWindowSecs after FailedLoginsFrom (the
-// last accepted sign-in, release or end of a lock-out); at VhLockoutFailures
-// the user is locked out for VhLockoutSecs, and only refusals after the
-// lock-out count towards the next one.  Runs inside the sign-in's
-// transaction; the first statement locks the user's row, so concurrent
-// refusals are counted one after the other.
-void CountRefusal(TVhConnection& c, const QString& userName, const QDateTime& now) {
-    const QVariantMap who{{QStringLiteral("UserName"), userName}};
-    c.Exec(QStringLiteral("UPDATE Users SET FailedLogins = FailedLogins WHERE UserName = :UserName"), who);
-    const int refusals =
-        c.ExecScalar(
-             QStringLiteral("SELECT COUNT(*) FROM LoginHistory H, Users U WHERE U.UserName = :UserName "
-                            "AND H.UserName = U.UserName AND H.Success = 0 AND H.LoginTime > :WindowStart "
-                            "AND (U.FailedLoginsFrom IS NULL OR H.LoginTime > U.FailedLoginsFrom)"),
-             {{QStringLiteral("UserName"), userName},
-              {QStringLiteral("WindowStart"), now.addSecs(-VhLockoutWindowSecs)}})
-            .toInt();
+// Inside the sign-in's transaction: locks the user's row (concurrent
+// sign-ins of the user are decided one after the other) and tells whether the
+// user is locked out now.  Times that lie ahead of the routine's clock - set
+// by a clock that was ahead, or before the clock was set back - are brought
+// back first: a lock-out never ends later than the full lock-out from now,
+// and the refusals count from now at the latest.
+bool LockUserRow(TVhConnection& c, const TSignInTime& time, const QString& userName) {
+    QSqlQuery q = time.Exec(
+        c,
+        QStringLiteral(
+            "UPDATE Users SET "
+            "LockedUntil = CASE WHEN LockedUntil > {LockEnd} THEN {LockEnd} ELSE LockedUntil END, "
+            "FailedLoginsFrom = CASE "
+            "WHEN LockedUntil > {Now} AND FailedLoginsFrom > {LockEnd} THEN {LockEnd} "
+            "WHEN (LockedUntil IS NULL OR LockedUntil <= {Now}) AND FailedLoginsFrom > {Now} THEN {Now} "
+            "ELSE FailedLoginsFrom END "
+            "WHERE UserName = :UserName "
+            "RETURNING CASE WHEN LockedUntil > {Now} THEN 1 ELSE 0 END"),
+        {{QStringLiteral("UserName"), userName}});
+    const bool locked = q.next() && q.value(0).toInt() != 0;
+    q.finish();
+    return locked;
+}
+
+// Counts a refused sign-in of a user who is not locked out, whose refusal is
+// already in the history: the refusals within VhLockoutWindowSecs of now, on
+// either side (a refusal stamped ahead by a clock that was ahead counts, but
+// not for longer than that), and not before FailedLoginsFrom (the last
+// accepted sign-in, release or end of a lock-out; a refusal at that very
+// moment counts).  At VhLockoutFailures the user is locked out for
+// VhLockoutSecs, and the refusals from the end of the lock-out on count
+// towards the next one.  Runs inside the sign-in's transaction, after
+// LockUserRow.
+void CountRefusal(TVhConnection& c, const TSignInTime& time, const QString& userName) {
+    QSqlQuery count =
+        time.Exec(c,
+                  QStringLiteral("SELECT COUNT(*) FROM LoginHistory H, Users U WHERE U.UserName = :UserName "
+                                 "AND H.UserName = U.UserName AND H.Success = 0 AND H.LoginTime >= "
+                                 "{WindowStart} AND H.LoginTime <= {WindowEnd} AND (U.FailedLoginsFrom IS "
+                                 "NULL OR H.LoginTime >= U.FailedLoginsFrom)"),
+                  {{QStringLiteral("UserName"), userName}});
+    const int refusals = count.next() ? count.value(0).toInt() : 0;
+    count.finish();
     if (refusals < VhLockoutFailures) {
         c.Exec(QStringLiteral("UPDATE Users SET FailedLogins = :Refusals WHERE UserName = :UserName"),
                {{QStringLiteral("Refusals"), refusals}, {QStringLiteral("UserName"), userName}});
         return;
     }
-    const QDateTime lockEnd = now.addSecs(VhLockoutSecs);
-    c.Exec(QStringLiteral(
-               "UPDATE Users SET FailedLogins = :Refusals, LockedUntil = :LockEnd, FailedLoginsFrom = "
-               ":LockEnd WHERE UserName = :UserName AND (LockedUntil IS NULL OR LockedUntil <= :Now)"),
-           {{QStringLiteral("Refusals"), refusals},
-            {QStringLiteral("LockEnd"), lockEnd},
-            {QStringLiteral("Now"), now},
-            {QStringLiteral("UserName"), userName}});
+    time.Exec(c,
+              QStringLiteral("UPDATE Users SET FailedLogins = :Refusals, LockedUntil = {LockEnd}, "
+                             "FailedLoginsFrom = {LockEnd} WHERE UserName = :UserName"),
+              {{QStringLiteral("Refusals"), refusals}, {QStringLiteral("UserName"), userName}});
+}
+
+// --- statements kept prepared ----------------------------------------------------
+
+// A statement that runs often, prepared once per connection and kept: on
+// PostgreSQL a statement prepared for each call costs three round trips
+// (prepare, run, deallocate), a kept one costs one.  A connection that is
+// closed takes its statements with it (they are dropped at the next use of
+// any connection).
+class TKeptStatements {
+public:
+    // Runs the statement written in the program's form with its parameters
+    // by name (the program's one thread of database work).  A kept statement
+    // that fails is prepared again and run once more (its table may have
+    // been made again since); a statement just prepared that fails raises
+    // EDatabaseError.  Read the rows, then finish() the query.
+    QSqlQuery& Exec(TVhConnection& c, const QString& sql, const QVariantMap& params) {
+        QMutexLocker lock(&FMutex);
+        for (auto it = FByConnection.begin(); it != FByConnection.end();)
+            it = QSqlDatabase::contains(it->first) ? std::next(it) : FByConnection.erase(it);
+        auto& kept = FByConnection[c.Database().connectionName()];
+        for (;;) {
+            TKept& k = kept[sql];
+            const bool fresh = !k.query;
+            if (fresh) {
+                const TVhTranslatedSql t = c.Dialect().Translate(sql, c.DatabaseName());
+                for (const QString& db : t.databases)
+                    c.EnsureDatabaseAvailable(db);
+                auto q = std::make_unique<QSqlQuery>(c.Database());
+                q->setForwardOnly(true);
+                if (!q->prepare(t.text)) {
+                    const QSqlError e = q->lastError();
+                    kept.erase(sql);
+                    throw EDatabaseError(e.text(), e.nativeErrorCode());
+                }
+                k.query = std::move(q);
+                k.names = t.paramNames;
+            }
+            for (int i = 0; i < k.names.size(); ++i)
+                k.query->bindValue(i, c.Dialect().BindValue(Param(params, k.names[i])));
+            if (k.query->exec())
+                return *k.query;
+            const QSqlError e = k.query->lastError();
+            kept.erase(sql);
+            if (fresh)
+                throw EDatabaseError(e.text(), e.nativeErrorCode());
+        }
+    }
+
+private:
+    static QVariant Param(const QVariantMap& params, const QString& name) {
+        for (auto it = params.begin(); it != params.end(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value();
+        throw EDatabaseError(QStringLiteral("Parameter '%1' not found.").arg(name));
+    }
+    struct TKept {
+        std::unique_ptr<QSqlQuery> query;
+        QStringList names;
+    };
+    QMutex FMutex;
+    std::map<QString, std::map<QString, TKept>> FByConnection; // Qt connection name -> statement text -> kept
+};
+
+TKeptStatements& KeptStatements() {
+    static TKeptStatements kept;
+    return kept;
 }
 
 // --- stored-procedure routes -----------------------------------------------------
@@ -301,11 +489,23 @@ bool VhCheckPasswordRules(const QString& userName, const QString& password, QStr
 TVhLoginResult VhLocalLogin(TVhConnection& c, const TVhLoginRequest& request) {
     EnsureSodium();
     DummyHash(); // made before the first check, so that no check pays for it
-    const QDateTime now = NowToTheSecond();
     const QString typedName = request.UserName.trimmed();
-    const TUserRow user = ReadUser(c, typedName, now);
+    const TUserRow user = ReadUser(c, typedName);
     const bool passwordOk = VerifyUserPassword(user, request.Password);
-    const bool accepted = user.found && !user.locked && passwordOk;
+    // A hash made with weaker limits than today's is made again.
+    const QString newHash =
+        user.found && passwordOk &&
+                crypto_pwhash_str_needs_rehash(user.hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                               crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0
+            ? VhHashPassword(request.Password)
+            : QString();
+
+    // Whether the user is locked out is decided in the transaction that
+    // records the attempt, at the time it is recorded with.
+    TVhTransaction t(c);
+    const TSignInTime time(c);
+    const bool locked = user.found && LockUserRow(c, time, user.userName);
+    const bool accepted = user.found && !locked && passwordOk;
 
     TVhLoginResult result;
     result.Accepted = accepted;
@@ -313,31 +513,20 @@ TVhLoginResult VhLocalLogin(TVhConnection& c, const TVhLoginRequest& request) {
         result.PasswordExpired = user.changeNow;
         if (request.PrimaryLogin)
             result.LoginSessionKey = NewUniqueKey();
-    } else {
-        result.ErrorMessage = QString::fromLatin1(VhLoginRefusedText);
-    }
-
-    // A hash made with weaker limits than today's is made again.
-    const QString newHash =
-        accepted && crypto_pwhash_str_needs_rehash(user.hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                                   crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0
-            ? VhHashPassword(request.Password)
-            : QString();
-    const QString historyName = user.found ? user.userName : typedName;
-    TVhTransaction t(c);
-    if (accepted) {
-        c.Exec(
-            QStringLiteral("UPDATE Users SET FailedLogins = 0, FailedLoginsFrom = :Now, LockedUntil = NULL "
-                           "WHERE UserName = :UserName"),
-            {{QStringLiteral("Now"), now}, {QStringLiteral("UserName"), user.userName}});
+        time.Exec(c,
+                  QStringLiteral("UPDATE Users SET FailedLogins = 0, FailedLoginsFrom = {Now}, LockedUntil = "
+                                 "NULL WHERE UserName = :UserName"),
+                  {{QStringLiteral("UserName"), user.userName}});
         if (!newHash.isEmpty())
             c.Exec(QStringLiteral("UPDATE Users SET EncryptedPassword = :Hash WHERE UserName = :UserName"),
                    {{QStringLiteral("Hash"), newHash}, {QStringLiteral("UserName"), user.userName}});
+    } else {
+        result.ErrorMessage = QString::fromLatin1(VhLoginRefusedText);
     }
-    InsertHistory(c, historyName, now, accepted, request.PrimaryLogin, request.ModuleName,
-                  request.ModuleVersion, result.LoginSessionKey);
-    if (user.found && !user.locked && !accepted)
-        CountRefusal(c, user.userName, now);
+    InsertHistory(c, time, user.found ? user.userName : typedName, accepted, request.PrimaryLogin,
+                  request.ModuleName, request.ModuleVersion, result.LoginSessionKey);
+    if (user.found && !locked && !accepted)
+        CountRefusal(c, time, user.userName);
     t.Commit();
     return result;
 }
@@ -346,15 +535,15 @@ void VhLocalLogout(TVhConnection& c, const QString& loginSessionKey) {
     const QString key = loginSessionKey.trimmed();
     if (key.isEmpty())
         return;
-    c.Exec(
-        QStringLiteral("UPDATE LoginHistory SET LogoutTime = :Now WHERE LoginSessionKey = :LoginSessionKey "
-                       "AND LogoutTime IS NULL"),
-        {{QStringLiteral("Now"), NowToTheSecond()}, {QStringLiteral("LoginSessionKey"), key}});
+    TSignInTime(c).Exec(c,
+                        QStringLiteral("UPDATE LoginHistory SET LogoutTime = {Now} WHERE LoginSessionKey = "
+                                       ":LoginSessionKey AND LogoutTime IS NULL"),
+                        {{QStringLiteral("LoginSessionKey"), key}});
 }
 
 QString VhLocalWriteLoginHistory(TVhConnection& c, const TVhLoginHistoryEntry& entry) {
     const QString key = entry.PrimaryLogin && entry.Success ? NewUniqueKey() : QString();
-    InsertHistory(c, entry.UserName.trimmed(), NowToTheSecond(), entry.Success, entry.PrimaryLogin,
+    InsertHistory(c, TSignInTime(c), entry.UserName.trimmed(), entry.Success, entry.PrimaryLogin,
                   entry.ModuleName, entry.ModuleVersion, key);
     return key;
 }
@@ -362,25 +551,32 @@ QString VhLocalWriteLoginHistory(TVhConnection& c, const TVhLoginHistoryEntry& e
 bool VhLocalCheckPassword(TVhConnection& c, const QString& userName, const QString& password) {
     EnsureSodium();
     DummyHash();
-    const TUserRow user = ReadUser(c, userName.trimmed(), NowToTheSecond());
+    const TUserRow user = ReadUser(c, userName.trimmed());
     return VerifyUserPassword(user, password);
 }
 
 int VhLocalUpdatePassword(TVhConnection& c, const QString& userName, const QString& password) {
-    QSqlQuery q = c.Exec(QStringLiteral("UPDATE Users SET EncryptedPassword = :Hash, PwdLastChanged = :Now, "
-                                        "PwdChangeNow = 0 WHERE UPPER(UserName) = UPPER(:UserName)"),
-                         {{QStringLiteral("Hash"), VhHashPassword(password)},
-                          {QStringLiteral("Now"), NowToTheSecond()},
-                          {QStringLiteral("UserName"), userName.trimmed()}});
+    const QString hash = VhHashPassword(password);
+    QSqlQuery q = TSignInTime(c).Exec(
+        c,
+        QStringLiteral("UPDATE Users SET EncryptedPassword = :Hash, PwdLastChanged "
+                       "= {Now}, PwdChangeNow = 0 WHERE UPPER(UserName) = "
+                       "UPPER(:UserName)"),
+        {{QStringLiteral("Hash"), hash}, {QStringLiteral("UserName"), userName.trimmed()}});
     return qMax(0, q.numRowsAffected());
 }
 
 int VhLocalReleaseLockout(TVhConnection& c, const QString& userName) {
     QSqlQuery q =
-        c.Exec(QStringLiteral("UPDATE Users SET FailedLogins = 0, FailedLoginsFrom = :Now, LockedUntil = "
-                              "NULL WHERE UPPER(UserName) = UPPER(:UserName)"),
-               {{QStringLiteral("Now"), NowToTheSecond()}, {QStringLiteral("UserName"), userName.trimmed()}});
+        TSignInTime(c).Exec(c,
+                            QStringLiteral("UPDATE Users SET FailedLogins = 0, FailedLoginsFrom = {Now}, "
+                                           "LockedUntil = NULL WHERE UPPER(UserName) = UPPER(:UserName)"),
+                            {{QStringLiteral("UserName"), userName.trimmed()}});
     return qMax(0, q.numRowsAffected());
+}
+
+QDateTime VhSqliteSignInNow(TVhConnection& sqlite) {
+    return SqliteSignInNow(sqlite);
 }
 
 // --- numbers ------------------------------------------------------------------------
@@ -409,24 +605,24 @@ TVhNextNumberResult VhLocalGetNextNumber(TVhConnection& c, const QString& number
         // end stays as it is (no row comes back).  Concurrent callers queue
         // on the row (PostgreSQL) or on the database's write lock (SQLite,
         // whose write transaction starts with the statement).
-        QSqlQuery q =
-            c.Exec(QStringLiteral(
-                       "INSERT INTO CfgNextNumber (AGENCY, TYPE, NUMBERYEAR, LASTNUMBER, UNIQUEKEY) "
-                       "SELECT UPPER(ORG_ABBREV), :NumberType, CAST(:NumberYear AS INTEGER), 1, :UniqueKey "
-                       "FROM CFGAGNCY WHERE UPPER(ORG_ABBREV) = :Agency LIMIT 1 "
-                       "ON CONFLICT (AGENCY, TYPE, NUMBERYEAR) DO UPDATE SET LASTNUMBER = "
-                       "CfgNextNumber.LASTNUMBER + 1 WHERE CfgNextNumber.LASTNUMBER < :MaxSequence "
-                       "RETURNING LASTNUMBER"),
-                   {{QStringLiteral("NumberType"), type},
-                    {QStringLiteral("NumberYear"), year},
-                    {QStringLiteral("UniqueKey"), NewUniqueKey()},
-                    {QStringLiteral("Agency"), abbrev},
-                    {QStringLiteral("MaxSequence"), VhMaxSequence}});
-        if (q.next()) {
-            const int sequence = q.value(0).toInt();
-            q.finish();
+        QSqlQuery& q = KeptStatements().Exec(
+            c,
+            QStringLiteral(
+                "INSERT INTO CfgNextNumber (AGENCY, TYPE, NUMBERYEAR, LASTNUMBER, UNIQUEKEY) "
+                "SELECT UPPER(ORG_ABBREV), :NumberType, CAST(:NumberYear AS INTEGER), 1, :UniqueKey "
+                "FROM CFGAGNCY WHERE UPPER(ORG_ABBREV) = :Agency LIMIT 1 "
+                "ON CONFLICT (AGENCY, TYPE, NUMBERYEAR) DO UPDATE SET LASTNUMBER = "
+                "CfgNextNumber.LASTNUMBER + 1 WHERE CfgNextNumber.LASTNUMBER < :MaxSequence "
+                "RETURNING LASTNUMBER"),
+            {{QStringLiteral("NumberType"), type},
+             {QStringLiteral("NumberYear"), year},
+             {QStringLiteral("UniqueKey"), NewUniqueKey()},
+             {QStringLiteral("Agency"), abbrev},
+             {QStringLiteral("MaxSequence"), VhMaxSequence}});
+        const int sequence = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        if (sequence > 0)
             return {nnOk, head + QStringLiteral("%1").arg(sequence, 6, 10, QLatin1Char('0'))};
-        }
     }
     // Nothing was issued; tell why.
     const bool known =

@@ -12,11 +12,27 @@
 //     is checked against a dummy hash), and every refusal - wrong password,
 //     unknown user, locked-out user - gives VhLoginRefusedText;
 //   - VhLockoutFailures refused attempts of a user within VhLockoutWindowSecs
-//     lock the user out for VhLockoutSecs; attempts while locked out do not
-//     count; an accepted sign-in or VhLocalReleaseLockout (administrator)
-//     clears the count;
+//     (on either side of now: a refusal stamped ahead by a clock that was
+//     ahead counts, but only while it is that near) lock the user out for
+//     VhLockoutSecs; attempts while locked out do not count; an accepted
+//     sign-in or VhLocalReleaseLockout (administrator) starts the count
+//     again, and so does the end of a lock-out: a refusal in the very moment
+//     of any of these counts (times to the millisecond or finer, compared
+//     with >=);
+//   - a lock-out never reaches further than VhLockoutSecs from now: one set by
+//     a clock that was ahead is brought back when it is next looked at;
+//   - whether a user is locked out is decided in the transaction that
+//     records the attempt, under the user's row lock, at the time the attempt
+//     is recorded with;
 //   - every attempt is written to LoginHistory; a primary sign-in gets a new
 //     22-character session key (NewUniqueKey), which the logout closes.
+//
+// The sign-in's clock (LoginTime, LogoutTime, PwdLastChanged and the
+// lock-out):
+//   - PostgreSQL: the server's (LOCALTIMESTAMP in the statements), so the
+//     workstations' clocks play no part;
+//   - SQLite, which has no server: the computer's sign-in clock
+//     (VhSqliteSignInNow), which setting the wall clock does not move.
 //
 // Numbers (CFG: CFGAGNCY, CfgNextNumber)
 //   - a number is ORG_ABBREV of the agency + two digits of the year of
@@ -29,8 +45,8 @@
 //   - the number types are those of VhNextNumberTypes().
 //
 // Writes of the sign-in run in one write transaction (TVhTransaction).
-//
-// Times come from Clock(), to whole seconds.
+// The number's statement is prepared once per connection and kept (one
+// round trip per number on PostgreSQL).
 
 #include "db/VhServerRoutines.h"
 
@@ -84,6 +100,17 @@ int VhLocalUpdatePassword(TVhConnection& empMast, const QString& userName, const
 int VhLocalReleaseLockout(TVhConnection& empMast, const QString& userName);
 TVhNextNumberResult VhLocalGetNextNumber(TVhConnection& cfg, const QString& numberType, const QString& agency,
                                          const QString& serverKey);
+
+// The sign-in clock of SQLite on this computer: the wall clock (Clock().Now())
+// as it read at the first sign-in work after the computer started, carried on
+// by the time the computer has run since (Clock().Uptime()).  Setting the wall
+// clock forward or back afterwards does not move it, so it can neither end a
+// lock-out early nor make one last longer, and refusals are counted over
+// fifteen minutes that really passed.  That first reading is kept in the
+// database (table VhSignInClock, made on first use, one row per computer), so
+// every program and connection of the computer keeps the same clock until the
+// computer starts again; then the wall clock is read again.
+QDateTime VhSqliteSignInNow(TVhConnection& sqlite);
 
 // The juvenile rule of fnvh_IsJuvenile2: 1 when the person, born on
 // dateOfBirth, was younger than ageLimit whole years on referenceDate (or on

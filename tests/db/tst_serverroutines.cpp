@@ -1,5 +1,5 @@
-// The program's own server routines on SQLite and PostgreSQL: sign-in with
-// lock-out and history, password functions, the number allocator (also with
+// The program's own server routines on SQLite and PostgreSQL: sign-in and its
+// history (the lock-out: tst_signinlockout), password functions, the number allocator (also with
 // several processes at once), and the SQL functions fnvh_GetUniqueID and
 // fnvh_IsJuvenile2.
 
@@ -50,6 +50,11 @@ QDateTime StoredDateTime(const QVariant& v) {
     return QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// A time stamped by the routines between two readings of their clock.
+bool Within(const QDateTime& t, const QDateTime& from, const QDateTime& to) {
+    return from <= t && t <= to;
+}
+
 } // namespace
 
 class TestServerRoutines : public QObject {
@@ -66,10 +71,6 @@ private slots:
     void refusalsLookAlike_data();
     void refusalsLookAlike();
     void unknownUserCostsAPasswordCheck();
-    void lockoutAfterFiveRefusals();
-    void lockoutCountsOnlyTheLastFifteenMinutes();
-    void acceptedSignInForgetsRefusals();
-    void administratorReleasesTheLockout();
     void passwordExpired();
     void nonPrimarySignIn();
     void storedProcedureComponent();
@@ -106,6 +107,10 @@ private:
     QVariant CfgScalar(const QString& sql, const QVariantMap& params = {});
     void SetAge(const QString& id, const QString& value);
     int NextNumberRows();
+    // The routines' clock now: the server's on PostgreSQL; on SQLite the
+    // computer's sign-in clock, which is the fixed clock here (these tests
+    // never set the clock by hand).
+    QDateTime RoutineNow();
 
     std::unique_ptr<TTestDatabases> dbs;
     std::unique_ptr<TVhSQLDatabase> empMast;
@@ -212,6 +217,12 @@ void TestServerRoutines::SetAge(const QString& id, const QString& value) {
          {QStringLiteral("Key"), NewUniqueKey()}});
 }
 
+QDateTime TestServerRoutines::RoutineNow() {
+    if (dbs->Backend() == TVhBackend::PostgreSQL)
+        return EmpScalar(QStringLiteral("SELECT LOCALTIMESTAMP")).toDateTime();
+    return Clock().Now();
+}
+
 int TestServerRoutines::NextNumberRows() {
     return CfgScalar(QStringLiteral("SELECT COUNT(*) FROM CfgNextNumber")).toInt();
 }
@@ -220,7 +231,9 @@ int TestServerRoutines::NextNumberRows() {
 
 void TestServerRoutines::acceptedSignInOpensASession() {
     AddUser(QStringLiteral("JSMITH"), GoodPassword);
+    const QDateTime before = RoutineNow();
     const TVhLoginResult r = Login(QStringLiteral("JSMITH"), GoodPassword);
+    const QDateTime after = RoutineNow();
     QVERIFY(r.Accepted);
     QVERIFY(!r.PasswordExpired);
     QCOMPARE(r.ErrorMessage, QString());
@@ -231,7 +244,7 @@ void TestServerRoutines::acceptedSignInOpensASession() {
         "LoginSessionKey, ComputerName, UNIQUEKEY FROM LoginHistory"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("JSMITH"));
-    QCOMPARE(StoredDateTime(q.value(1)), Start);
+    QVERIFY(Within(StoredDateTime(q.value(1)), before, after)); // SQLite: Start
     QVERIFY(q.value(2).isNull());
     QCOMPARE(q.value(3).toInt(), 1);
     QCOMPARE(q.value(4).toInt(), 1);
@@ -253,16 +266,19 @@ void TestServerRoutines::logoutClosesOnlyItsSession() {
     const QString first = Login(QStringLiteral("JSMITH"), GoodPassword).LoginSessionKey;
     const QString second = Login(QStringLiteral("JSMITH"), GoodPassword).LoginSessionKey;
     clock->AdvanceSecs(3600);
+    const QDateTime before = RoutineNow();
     routines->Logout(*empMast, first);
+    const QDateTime after = RoutineNow();
     const QString logoutOf = QStringLiteral("SELECT LogoutTime FROM LoginHistory WHERE LoginSessionKey = :K");
-    QCOMPARE(StoredDateTime(EmpScalar(logoutOf, {{"K", first}})), Start.addSecs(3600));
+    const QDateTime loggedOut = StoredDateTime(EmpScalar(logoutOf, {{"K", first}}));
+    QVERIFY(Within(loggedOut, before, after)); // SQLite: Start + 3600 s
     QVERIFY(EmpScalar(logoutOf, {{"K", second}}).isNull());
     // A second logout of the same session keeps the first time; an empty key
     // touches nothing.
     clock->AdvanceSecs(60);
     routines->Logout(*empMast, first);
     routines->Logout(*empMast, QString());
-    QCOMPARE(StoredDateTime(EmpScalar(logoutOf, {{"K", first}})), Start.addSecs(3600));
+    QCOMPARE(StoredDateTime(EmpScalar(logoutOf, {{"K", first}})), loggedOut);
     QVERIFY(EmpScalar(logoutOf, {{"K", second}}).isNull());
 }
 
@@ -300,7 +316,7 @@ void TestServerRoutines::refusalsLookAlike() {
     AddUser(QStringLiteral("LOCKED"), GoodPassword);
     empMast->Connection().Exec(
         QStringLiteral("UPDATE Users SET LockedUntil = :Until WHERE UserName = 'LOCKED'"),
-        {{QStringLiteral("Until"), Start.addSecs(600)}});
+        {{QStringLiteral("Until"), RoutineNow().addSecs(600)}});
     empMast->Connection().Exec(
         QStringLiteral("INSERT INTO Users (UserName, UNIQUEKEY) VALUES ('NOPASS', :K)"),
         {{QStringLiteral("K"), NewUniqueKey()}});
@@ -336,93 +352,6 @@ void TestServerRoutines::unknownUserCostsAPasswordCheck() {
                                                  .arg(known / 1000000)));
 }
 
-void TestServerRoutines::lockoutAfterFiveRefusals() {
-    AddUser(QStringLiteral("JSMITH"), GoodPassword);
-    for (int i = 0; i < VhLockoutFailures; ++i) {
-        clock->AdvanceSecs(10);
-        QVERIFY(!Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass")).Accepted);
-    }
-    const QDateTime fifth = Clock().Now();
-    QCOMPARE(EmpScalar(QStringLiteral("SELECT FailedLogins FROM Users")).toInt(), VhLockoutFailures);
-    // Locked: the right password is refused with the same text.
-    clock->AdvanceSecs(1);
-    TVhLoginResult r = Login(QStringLiteral("JSMITH"), GoodPassword);
-    QVERIFY(!r.Accepted);
-    QCOMPARE(r.ErrorMessage, Refused);
-    clock->SetNow(fifth.addSecs(VhLockoutSecs - 1));
-    QVERIFY(!Login(QStringLiteral("JSMITH"), GoodPassword).Accepted);
-    // Released when the period is over; the attempts made while locked do
-    // not count towards the next lock-out.
-    clock->SetNow(fifth.addSecs(VhLockoutSecs));
-    QVERIFY(!Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass")).Accepted);
-    QVERIFY(Login(QStringLiteral("JSMITH"), GoodPassword).Accepted);
-    QCOMPARE(EmpScalar(QStringLiteral("SELECT FailedLogins FROM Users")).toInt(), 0);
-}
-
-// Five refusals lock only when they fall within fifteen minutes, wherever the
-// fifteen minutes start.
-void TestServerRoutines::lockoutCountsOnlyTheLastFifteenMinutes() {
-    AddUser(QStringLiteral("JSMITH"), GoodPassword);
-    const int offsets[] = {0, 600, 840, 901, 1000}; // seconds after Start
-    for (int s : offsets) {
-        clock->SetNow(Start.addSecs(s));
-        QVERIFY(!Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass")).Accepted);
-    }
-    // The first refusal is out of the window of the fifth: four count.
-    QCOMPARE(EmpScalar(QStringLiteral("SELECT FailedLogins FROM Users")).toInt(), 4);
-    clock->SetNow(Start.addSecs(1001));
-    QVERIFY(Login(QStringLiteral("JSMITH"), GoodPassword).Accepted);
-
-    // Four at the end of one quarter hour and one at the start of the next
-    // are five within fifteen minutes.
-    clock->SetNow(Start.addSecs(3000));
-    for (int i = 0; i < 4; ++i) {
-        clock->AdvanceSecs(1);
-        QVERIFY(!Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass")).Accepted);
-    }
-    clock->AdvanceSecs(800);
-    QVERIFY(!Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass")).Accepted);
-    clock->AdvanceSecs(1);
-    QVERIFY(!Login(QStringLiteral("JSMITH"), GoodPassword).Accepted);
-}
-
-void TestServerRoutines::acceptedSignInForgetsRefusals() {
-    AddUser(QStringLiteral("JSMITH"), GoodPassword);
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < VhLockoutFailures - 1; ++i) {
-            clock->AdvanceSecs(1);
-            QVERIFY(!Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass")).Accepted);
-        }
-        clock->AdvanceSecs(1);
-        QVERIFY2(Login(QStringLiteral("JSMITH"), GoodPassword).Accepted, qPrintable(QString::number(round)));
-    }
-    // Refusals of another user do not count for this one.
-    AddUser(QStringLiteral("OTHER"), GoodPassword);
-    for (int i = 0; i < VhLockoutFailures; ++i) {
-        clock->AdvanceSecs(1);
-        Login(QStringLiteral("OTHER"), QStringLiteral("Wr0ng-pass"));
-    }
-    QVERIFY(Login(QStringLiteral("JSMITH"), GoodPassword).Accepted);
-    QVERIFY(!Login(QStringLiteral("OTHER"), GoodPassword).Accepted);
-}
-
-void TestServerRoutines::administratorReleasesTheLockout() {
-    AddUser(QStringLiteral("JSMITH"), GoodPassword);
-    for (int i = 0; i < VhLockoutFailures; ++i) {
-        clock->AdvanceSecs(1);
-        Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass"));
-    }
-    QVERIFY(!Login(QStringLiteral("JSMITH"), GoodPassword).Accepted);
-    routines->ReleaseLockout(*empMast, QStringLiteral("jsmith"));
-    QVERIFY(EmpScalar(QStringLiteral("SELECT LockedUntil FROM Users")).isNull());
-    // After a release the earlier refusals no longer count: four more do not lock.
-    for (int i = 0; i < VhLockoutFailures - 1; ++i) {
-        clock->AdvanceSecs(1);
-        QVERIFY(!Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass")).Accepted);
-    }
-    QVERIFY(Login(QStringLiteral("JSMITH"), GoodPassword).Accepted);
-}
-
 void TestServerRoutines::passwordExpired() {
     AddUser(QStringLiteral("JSMITH"), GoodPassword, true);
     TVhLoginResult r = Login(QStringLiteral("JSMITH"), GoodPassword);
@@ -433,10 +362,13 @@ void TestServerRoutines::passwordExpired() {
     QVERIFY(!Login(QStringLiteral("JSMITH"), QStringLiteral("Wr0ng-pass")).PasswordExpired);
     // A new password clears the flag and stamps the change.
     clock->AdvanceSecs(120);
+    const QDateTime before = RoutineNow();
     QCOMPARE(routines->UpdatePassword(*empMast, QStringLiteral("JSMITH"), QStringLiteral("N3w-pass")), 1);
+    const QDateTime after = RoutineNow();
     QCOMPARE(EmpScalar(QStringLiteral("SELECT PwdChangeNow FROM Users")).toInt(), 0);
-    QCOMPARE(StoredDateTime(EmpScalar(QStringLiteral("SELECT PwdLastChanged FROM Users"))),
-             Start.addSecs(120));
+    // SQLite: Start + 120 s.
+    QVERIFY(
+        Within(StoredDateTime(EmpScalar(QStringLiteral("SELECT PwdLastChanged FROM Users"))), before, after));
     r = Login(QStringLiteral("JSMITH"), QStringLiteral("N3w-pass"));
     QVERIFY(r.Accepted);
     QVERIFY(!r.PasswordExpired);
@@ -715,8 +647,11 @@ void TestServerRoutines::nextNumbersFromFourProcesses() {
             QVERIFY2(p->waitForReadyRead(30000), qPrintable(QString::fromUtf8(p->readAllStandardError())));
         QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
     }
-    for (auto& p : procs)
+    // Each gets its line now, not when it is waited for.
+    for (auto& p : procs) {
         p->write("go\n");
+        QVERIFY(p->waitForBytesWritten(10000));
+    }
     QSet<QString> numbers;
     const QString year =
         QString::number(QDate::currentDate().year() % 100).rightJustified(2, QLatin1Char('0'));

@@ -92,7 +92,9 @@ void TestDmAccess::init() {
     QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write(iniText);
     ini.close();
-    clock->SetNow(Start);
+    // A fresh clock (another start of the computer), as no test set it by hand.
+    clock.reset();
+    clock = std::make_unique<TFixedClock>(Start);
     ctx = std::make_unique<TFIContext>(ws->ProgramPath());
 }
 
@@ -307,6 +309,30 @@ void TestDmAccess::threeRefusalsThenCancel() {
     // No text shown anywhere holds a typed password.
     for (const QString& text : prompts.Texts())
         QVERIFY2(!text.contains(QStringLiteral("WRONG")), qPrintable(text));
+}
+
+// Five refused sign-ins through the dialog lock the user out; the right
+// password is then refused with the same notice, also when the workstation's
+// clock is set past the end of the lock-out (the sign-in routine keeps its own
+// clock: the server's, or on SQLite the computer's sign-in clock).
+void TestDmAccess::lockoutHoldsWhateverTheWorkstationClock() {
+    AddUser(QStringLiteral("LOCKME"), QStringLiteral("950"), OtherPassword);
+    TScriptedPrompts prompts;
+    QList<QPair<QString, QString>> attempts(VhLockoutFailures,
+                                            {QStringLiteral("LOCKME"), QStringLiteral("WRONG1")});
+    attempts << QPair<QString, QString>(QStringLiteral("LOCKME"), OtherPassword);
+    prompts.OnLogin(TypeLogin(attempts));
+    auto access = NewAccess();
+    QCOMPARE(access->Login(QStringLiteral("Field Interview"), true), QString());
+    QCOMPARE(RecordsOf(prompts, TScriptedPrompts::Kind::Timed, Refused).size(), VhLockoutFailures + 1);
+
+    clock->MoveWallClock(VhLockoutSecs + 1);
+    TScriptedPrompts later;
+    later.OnLogin(TypeLogin({{"LOCKME", OtherPassword}}));
+    QCOMPARE(access->Login(QStringLiteral("Field Interview"), true), QString());
+    QCOMPARE(RecordsOf(later, TScriptedPrompts::Kind::Timed, Refused).size(), 1);
+    QVERIFY(access->UserName().isEmpty());
+    QVERIFY(access->Errors.isEmpty());
 }
 
 void TestDmAccess::longUserNameIsCutToTheColumn() {

@@ -92,6 +92,7 @@ private slots:
     void longAccountNameNeedsTheDialog();
     void acceptedSignInThroughTheDialog();
     void threeRefusalsThenCancel();
+    void lockoutHoldsWhateverTheWorkstationClock();
     void longUserNameIsCutToTheColumn();
     void expiredPasswordCancelled();
     void expiredPasswordChanged();
