@@ -1,6 +1,6 @@
 // Cost of a record lock.
 //
-//   bench_locks [--iterations N] [--runs K] [--backend sqlite|postgres|all]
+//   bench_locks [--iterations N] [--runs K] [--backend sqlite|postgres|all] [--pg-log FILE]
 //
 // On one connection of each back end, times N iterations (2,000 by default),
 // K times each (5), in alternation, and prints the best time per iteration:
@@ -16,9 +16,12 @@
 // FI_BENCH_PG (a maintenance database of a server, e.g.
 // "Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=postgres;User ID=postgres")
 // or the FI_TEST_PG_* variables of the tests, and works in a new database that
-// it drops again.
+// it drops again.  With --pg-log (the PostgreSQL server's log file, the
+// connecting user a superuser) it also counts the round trips of each figure
+// (bsRoundTrips.h), in a pass of its own after the timed runs.
 
 #include "../bsBackends.h"
+#include "../bsRoundTrips.h"
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
 #include "db/VhMSAccess.h"
@@ -46,7 +49,7 @@ struct TFigure {
     double bestMicros = std::numeric_limits<double>::max();
 };
 
-bool Run(const QString& label, const QString& connStr, int n, int runs) {
+bool Run(const QString& label, const QString& connStr, int n, int runs, const QString& pgLog) {
     std::printf("\n%s (%d iterations, best of %d runs)\n", qPrintable(label), n, runs);
     TVhSQLDatabase db;
     db.SetConnectString(connStr);
@@ -124,16 +127,45 @@ bool Run(const QString& label, const QString& connStr, int n, int runs) {
             }
         }
     }
+    // Round trips of one iteration of each figure, and of a take and a
+    // release alone.
+    QList<double> trips;
+    double takeTrips = -1;
+    double releaseTrips = -1;
+    if (TRoundTrips counter(pgLog, c); ok && counter.Active()) {
+        constexpr int Counted = 100;
+        for (TFigure& f : figures) {
+            ++generation;
+            counter.Start();
+            for (int i = 0; i < Counted; ++i)
+                f.iteration(i);
+            trips << counter.Count() / double(Counted);
+        }
+        ++generation;
+        QStringList names;
+        counter.Start();
+        for (int i = 0; i < Counted; ++i)
+            names << provider.Take(c, c.DatabaseName(), QStringLiteral("BENCH"), key(i));
+        takeTrips = counter.Count() / double(Counted);
+        counter.Start();
+        for (const QString& name : names)
+            provider.Release(c, name);
+        releaseTrips = counter.Count() / double(Counted);
+    }
     query.Close();
     const double floor = figures[0].bestMicros;
-    auto print = [floor](const char* name, double micros) {
-        std::printf("  %-26s %9.1f us   %5.2f x floor\n", name, micros, micros / floor);
+    auto print = [floor](const char* name, double micros, double roundTrips) {
+        std::printf("  %-26s %9.1f us   %5.2f x floor", name, micros, micros / floor);
+        if (roundTrips >= 0)
+            std::printf("   %5.2f round trips", roundTrips);
+        std::printf("\n");
     };
     for (const TFigure& f : figures) {
-        print(f.name, f.bestMicros);
-        if (&f == &figures[1]) {
-            print("  of which take", bestTake);
-            print("  of which release", bestRelease);
+        const qsizetype i = &f - figures;
+        print(f.name, f.bestMicros, i < trips.size() ? trips[i] : -1);
+        if (i == 1) {
+            print("  of which take", bestTake, takeTrips);
+            print("  of which release", bestRelease, releaseTrips);
         }
     }
     return ok;
@@ -144,7 +176,10 @@ bool Run(const QString& label, const QString& connStr, int n, int runs) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const TBenchArgs a = ReadBenchArgs(app.arguments(), "--iterations", 2000);
+    const QStringList args = app.arguments();
+    const qsizetype log = args.indexOf(QStringLiteral("--pg-log"));
+    const QString pgLog = log > 0 && log + 1 < args.size() ? args[log + 1] : QString();
     return RunOnBackends(
         a.backend, {QStringLiteral("FI"), QString(), false},
-        [&](const QString& name, const QString& conn) { return Run(name, conn, a.count, a.runs); });
+        [&](const QString& name, const QString& conn) { return Run(name, conn, a.count, a.runs, pgLog); });
 }

@@ -1,6 +1,6 @@
 // Speed of the number allocator (vhsp_GetNextNumber;1) on one connection.
 //
-//   bench_numbers [--count N] [--runs K] [--backend sqlite|postgres|all]
+//   bench_numbers [--count N] [--runs K] [--backend sqlite|postgres|all] [--pg-log FILE]
 //
 // Makes a CFG database with one agency, then times, K times each, in
 // alternation, N repetitions of:
@@ -16,9 +16,13 @@
 // and prints numbers per second of each, best run, and the ratio to the
 // floor.  SQLite runs in a temporary folder; PostgreSQL uses FI_BENCH_PG (the
 // connection string of a maintenance database) or the FI_TEST_PG_* variables
-// of the tests, and works in a new database that it drops again.
+// of the tests, and works in a new database that it drops again.  With
+// --pg-log (the PostgreSQL server's log file, the connecting user a
+// superuser) it also counts the round trips of each (bsRoundTrips.h), in a
+// pass of its own after the timed runs.
 
 #include "../bsBackends.h"
+#include "../bsRoundTrips.h"
 #include "core/utErrors.h"
 #include "core/utUniqueKey.h"
 #include "db/VhBackend.h"
@@ -51,7 +55,7 @@ double PerSecond(int count, qint64 nsecs) {
     return nsecs > 0 ? count * 1e9 / double(nsecs) : 0.0;
 }
 
-void Run(const QString& label, const QString& connStr, int count, int runs) {
+void Run(const QString& label, const QString& connStr, int count, int runs, const QString& pgLog) {
     std::printf("\n%s: %d numbers per run, %d runs\n", qPrintable(label), count, runs);
     std::fflush(stdout);
     {
@@ -132,9 +136,24 @@ void Run(const QString& label, const QString& connStr, int count, int runs) {
         "(%.3f ms), routine alone %.0f/s (%.3f ms)\n",
         PerSecond(count, bestFloor), bestFloor / 1e6 / count, PerSecond(count, bestProc),
         bestProc / 1e6 / count, PerSecond(count, bestRoutine), bestRoutine / 1e6 / count);
-    std::printf("  a number costs %.2f floor round trips (routine alone %.2f); last number %s\n",
+    std::printf("  a number takes %.2f times the floor (routine alone %.2f); last number %s\n",
                 double(bestProc) / double(bestFloor), double(bestRoutine) / double(bestFloor),
                 qPrintable(last));
+    if (TRoundTrips counter(pgLog, c); counter.Active()) {
+        const int saved = count;
+        count = 100;
+        const auto trips = [&](const std::function<void()>& f) {
+            counter.Start();
+            f();
+            return counter.Count() / double(count);
+        };
+        const double f = trips(floor);
+        const double p = trips(procedure);
+        const double n = trips(routine);
+        count = saved;
+        std::printf("  round trips: floor %.2f, next number through the component %.2f, routine alone %.2f\n",
+                    f, p, n);
+    }
 }
 
 } // namespace
@@ -142,9 +161,12 @@ void Run(const QString& label, const QString& connStr, int count, int runs) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const TBenchArgs a = ReadBenchArgs(app.arguments(), "--count", 2000);
+    const QStringList args = app.arguments();
+    const qsizetype log = args.indexOf(QStringLiteral("--pg-log"));
+    const QString pgLog = log > 0 && log + 1 < args.size() ? args[log + 1] : QString();
     return RunOnBackends(a.backend, {QStringLiteral("CFG"), QStringLiteral("CFG"), false},
                          [&](const QString& name, const QString& conn) {
-                             Run(name, conn, a.count, a.runs);
+                             Run(name, conn, a.count, a.runs, pgLog);
                              return true;
                          });
 }

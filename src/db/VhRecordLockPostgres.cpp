@@ -33,15 +33,27 @@ const QString kCreateTable = QStringLiteral("CREATE TABLE IF NOT EXISTS public.v
 const QString kCreateIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS vh_record_locks_name ON public.vh_record_locks (lock_name)");
 
-const QString kTryLock = QStringLiteral("SELECT pg_try_advisory_lock(?)");
-
-// Every holder row left for the name is stale once the advisory lock is ours
-// (rows that another open transaction still holds are skipped, not waited for).
-const QString kInsertHolder = QStringLiteral(
-    "WITH stale AS (DELETE FROM public.vh_record_locks WHERE ctid IN "
-    "(SELECT ctid FROM public.vh_record_locks WHERE lock_name = ? FOR UPDATE SKIP LOCKED)) "
-    "INSERT INTO public.vh_record_locks (lock_name, database_name, table_name, unique_key, computer_name, "
-    "user_name, program_name, time_locked, backend_pid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, pg_backend_pid())");
+// Takes the lock in one round trip: tries the advisory lock and, when it is
+// granted, replaces every holder row left for the name (stale once the
+// advisory lock is ours; rows that another open transaction still holds are
+// skipped, not waited for) by this session's; when it is refused, reads the
+// holder row of the session that holds it.  The attempt is made once (a
+// materialised CTE); the data-modifying CTEs run whether read or not.
+// Parameters: key, name (stale rows), the nine holder values but the process
+// id, then name, key >> 32 and key & 0xFFFFFFFF (holder).
+const QString kTake = QStringLiteral(
+    "WITH attempt AS MATERIALIZED (SELECT pg_try_advisory_lock(?) AS granted), "
+    "stale AS (DELETE FROM public.vh_record_locks WHERE (SELECT granted FROM attempt) AND ctid IN "
+    "(SELECT ctid FROM public.vh_record_locks WHERE lock_name = ? FOR UPDATE SKIP LOCKED)), "
+    "mine AS (INSERT INTO public.vh_record_locks (lock_name, database_name, table_name, unique_key, "
+    "computer_name, user_name, program_name, time_locked, backend_pid) SELECT ?, ?, ?, ?, ?, ?, ?, "
+    "CAST(? AS TIMESTAMP), pg_backend_pid() FROM attempt WHERE granted RETURNING 1) "
+    "SELECT a.granted, h.database_name, h.table_name, h.unique_key, h.computer_name, h.user_name, "
+    "h.program_name, h.time_locked FROM attempt a LEFT JOIN LATERAL (SELECT r.* FROM "
+    "public.vh_record_locks r WHERE NOT a.granted AND r.lock_name = ? AND EXISTS (SELECT 1 FROM pg_locks k "
+    "WHERE k.locktype = 'advisory' AND k.granted AND k.pid = r.backend_pid AND k.objsubid = 1 AND "
+    "CAST(k.classid AS BIGINT) = ? AND CAST(k.objid AS BIGINT) = ? AND k.database = (SELECT oid FROM "
+    "pg_database WHERE datname = current_database())) ORDER BY r.time_locked DESC LIMIT 1) h ON TRUE");
 
 const QString kRelease = QStringLiteral("WITH gone AS (DELETE FROM public.vh_record_locks WHERE lock_name = "
                                         "? AND backend_pid = pg_backend_pid()) "
@@ -70,7 +82,7 @@ struct TVhPostgresLockProvider::TSession {
     bool tableReady = false;
     QSet<QString> held;         // lock names this session holds
     QStringList pendingRelease; // releases that failed; tried again before the next lock work
-    std::unique_ptr<QSqlQuery> tryLock, insertHolder, release, unlock, holder;
+    std::unique_ptr<QSqlQuery> take, release, unlock, holder;
 };
 
 struct TVhPostgresLockProvider::TSessions {
@@ -186,29 +198,43 @@ QString TVhPostgresLockProvider::Take(TVhConnection& connection, const QString& 
         throw VhLockRefusedError(holder ? &*holder : nullptr);
     }
     ensureTable(connection, s.tableReady);
-    const qint64 key = VhPostgresLockKey(name);
-    QSqlQuery& tryLock = prepared(s.tryLock, connection, kTryLock);
-    exec(tryLock, {key});
-    const bool granted = tryLock.next() && tryLock.value(0).toBool();
-    tryLock.finish();
-    if (!granted) {
-        const std::optional<TVhLockHolder> holder = readHolder(connection, s.holder, name);
-        throw VhLockRefusedError(holder ? &*holder : nullptr);
-    }
+    const quint64 key = quint64(VhPostgresLockKey(name));
+    const TVhLockHolder h = TVhLockHolder::Make(FIdentity, databaseName, tableName, uniqueKey);
+    // Held from here on as far as Release knows: a statement that fails may
+    // have taken the advisory lock before it failed.
     s.held.insert(name);
+    std::optional<TVhLockHolder> holder;
+    bool granted = false;
     try {
-        const TVhLockHolder h = TVhLockHolder::Make(FIdentity, databaseName, tableName, uniqueKey);
-        QSqlQuery& insert = prepared(s.insertHolder, connection, kInsertHolder);
-        exec(insert, {name, name, h.DatabaseName, h.TableName, h.UniqueKey, h.ComputerName, h.UserName,
-                      h.ProgramName, connection.Dialect().BindValue(h.TimeLocked)});
-        insert.finish();
+        QSqlQuery& take = prepared(s.take, connection, kTake);
+        exec(take, {qint64(key), name, name, h.DatabaseName, h.TableName, h.UniqueKey, h.ComputerName,
+                    h.UserName, h.ProgramName, connection.Dialect().BindValue(h.TimeLocked), name,
+                    qint64(key >> 32), qint64(key & 0xFFFFFFFFu)});
+        if (take.next()) {
+            granted = take.value(0).toBool();
+            if (!granted && !take.isNull(1)) {
+                holder.emplace();
+                holder->DatabaseName = take.value(1).toString();
+                holder->TableName = take.value(2).toString();
+                holder->UniqueKey = take.value(3).toString();
+                holder->ComputerName = take.value(4).toString();
+                holder->UserName = take.value(5).toString();
+                holder->ProgramName = take.value(6).toString();
+                holder->TimeLocked = take.value(7).toDateTime();
+            }
+        }
+        take.finish();
     } catch (...) {
         // The holder row is missing (the lock table may be gone): give the
         // advisory lock back and let the error continue.
         s.tableReady = false;
-        s.insertHolder.reset();
+        s.take.reset();
         Release(connection, name);
         throw;
+    }
+    if (!granted) {
+        s.held.remove(name);
+        throw VhLockRefusedError(holder ? &*holder : nullptr);
     }
     return name;
 }

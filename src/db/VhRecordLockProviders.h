@@ -17,7 +17,10 @@
 //   table public.vh_record_locks, created on first use, for the message.  The
 //   server gives the advisory lock up when the session ends; a holder row
 //   whose session no longer holds the advisory lock is stale and is removed
-//   by the next session that takes the lock.
+//   by the next session that takes the lock.  Taking is one statement (one
+//   round trip: the advisory lock, the stale rows and the holder row, or the
+//   holder's details when refused), and so is releasing; both are prepared
+//   once per session.
 //
 // SQLite - one lock file for all the suite's databases of a data folder,
 //   RecordLocks.sqlite beside the database files, with one row per locked

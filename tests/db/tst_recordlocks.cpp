@@ -83,6 +83,7 @@ private slots:
     void lockNames();
     void hostileHolderValues_data();
     void hostileHolderValues();
+    void holderRowNotWrittenKeepsNoLock();
     void closedSessionLosesItsLocks();
     void staleHolderRowIsReplaced_data();
     void staleHolderRowIsReplaced();
@@ -557,6 +558,48 @@ void TestRecordLocks::hostileHolderValues() {
     }
     a->Cancel();
     QCOMPARE(PersonCount(), 3);
+}
+
+// The holder row cannot be written (a trigger refuses it): the edit fails
+// with the database's error and nothing stays locked - on PostgreSQL the
+// advisory lock, taken in the same statement, is given back.
+void TestRecordLocks::holderRowNotWrittenKeepsNoLock() {
+    auto a = Query(*dbA, QStringLiteral("qryA"));
+    a->Open();
+    a->Edit(); // the lock store and the session's statements are ready
+    a->Cancel();
+    std::unique_ptr<TVhConnection> locks;
+    if (IsPostgres()) {
+        raw->ExecNative(QStringLiteral(
+            "CREATE FUNCTION pg_temp.no_holder() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+            "EXCEPTION 'no holder rows today'; END $$"));
+        raw->ExecNative(QStringLiteral("CREATE TRIGGER no_holder BEFORE INSERT ON public.vh_record_locks FOR "
+                                       "EACH ROW EXECUTE FUNCTION pg_temp.no_holder()"));
+    } else {
+        locks = TVhConnection::Open(QStringLiteral("Provider=SQLite;Data Source=") +
+                                    VhSqliteLockFileName(dbs->Folder()));
+        locks->ExecNative(QStringLiteral("CREATE TRIGGER no_holder BEFORE INSERT ON RecordLocks BEGIN SELECT "
+                                         "RAISE(ABORT, 'no holder rows today'); END"));
+    }
+    bool refused = false;
+    try {
+        a->Edit();
+    } catch (const EVhDBLockError&) {
+        QFAIL("a lock error, where the database's error was expected");
+    } catch (const EDatabaseError&) {
+        refused = true;
+    }
+    if (IsPostgres())
+        raw->ExecNative(QStringLiteral("DROP TRIGGER no_holder ON public.vh_record_locks"));
+    else
+        locks->ExecNative(QStringLiteral("DROP TRIGGER no_holder"));
+    QVERIFY(refused);
+    QCOMPARE(a->State(), TVhDataSetState::Browse);
+    QVERIFY(NoLocks());
+    QVERIFY(CanLock(QStringLiteral("PERSON"), a->FieldByName(QStringLiteral("UNIQUEKEY")).AsString()));
+    a->Edit();
+    QVERIFY(!CanLock(QStringLiteral("PERSON"), a->FieldByName(QStringLiteral("UNIQUEKEY")).AsString()));
+    a->Cancel();
 }
 
 // --- sessions that end ------------------------------------------------------------
