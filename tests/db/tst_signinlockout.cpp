@@ -61,6 +61,11 @@ private:
     // `count` refused sign-ins with a wrong password.
     void Refuse(int count, const QString& user = User);
     void Elapse(qint64 secs);
+    // How far before the end of a lock-out a test looks whether it still
+    // holds: on SQLite the fixed clock stands still, so one second; on
+    // PostgreSQL the server's clock runs on while the test works (seconds on
+    // a loaded machine), so a minute.
+    qint64 Slack() const { return IsPostgres() ? 60 : 1; }
     // The routines' time now plus `secs`, for a statement (PostgreSQL: an
     // expression on the server's clock; SQLite: a bound parameter :At).
     QString At(qint64 secs, QVariantMap& params);
@@ -174,11 +179,11 @@ void TestSignInLockout::lockoutAfterFiveRefusals() {
     // Locked: the right password is refused with the same text.
     Elapse(1);
     QVERIFY(!SignIn(GoodPassword));
-    Elapse(VhLockoutSecs - 2);
+    Elapse(VhLockoutSecs - 1 - Slack());
     QVERIFY(!SignIn(GoodPassword));
     // Released when the period is over; the attempts made while locked do
     // not count towards the next lock-out.
-    Elapse(1);
+    Elapse(Slack());
     Refuse(1);
     QVERIFY(SignIn(GoodPassword));
     QCOMPARE(
@@ -302,9 +307,9 @@ void TestSignInLockout::clockMovedForwardKeepsTheLockout() {
     Refuse(VhLockoutFailures);
     clock->MoveWallClock(forward);
     QVERIFY(!SignIn(GoodPassword));
-    Elapse(VhLockoutSecs - 1);
+    Elapse(VhLockoutSecs - Slack());
     QVERIFY(!SignIn(GoodPassword));
-    Elapse(1);
+    Elapse(Slack());
     QVERIFY(SignIn(GoodPassword));
 }
 
@@ -381,9 +386,9 @@ void TestSignInLockout::lockoutSetAheadLastsAtMostFifteenMinutes() {
             .arg(at),
         params);
     QVERIFY(!SignIn(GoodPassword));
-    Elapse(VhLockoutSecs - 1);
+    Elapse(VhLockoutSecs - Slack());
     QVERIFY(!SignIn(GoodPassword));
-    Elapse(1);
+    Elapse(Slack());
     Refuse(VhLockoutFailures);
     QVERIFY(!SignIn(GoodPassword));
     Elapse(VhLockoutSecs);
