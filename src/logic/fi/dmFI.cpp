@@ -1,5 +1,6 @@
 #include "logic/fi/dmFI.h"
 #include "logic/fi/utFIRecord.h"
+#include "logic/fi/utFIReportSave.h"
 
 #include "core/utClock.h"
 #include "core/utDateFormat.h"
@@ -36,8 +37,9 @@ QString NoteDate(const TVhCustomDataSet& ds, const char* field) {
     return f.IsNull() ? QString() : FormatShortDate(f.AsDateTime().date());
 }
 
-TVhMSQuery* NewQuery(QObject* owner, const char* name, TVhSQLDatabase* db, const QStringList& sql) {
-    auto* q = new TVhMSQuery(owner);
+template <class TQuery = TVhMSQuery>
+TQuery* NewQuery(QObject* owner, const char* name, TVhSQLDatabase* db, const QStringList& sql) {
+    auto* q = new TQuery(owner);
     q->setObjectName(QLatin1String(name));
     q->SetConnection(db);
     q->SetSQL(sql);
@@ -137,8 +139,9 @@ bool TdtmFI::IsMobile() const {
 }
 
 void TdtmFI::SetupDataSets() {
-    tblFI = NewQuery(this, "tblFI", dbFI, {QStringLiteral("SELECT * FROM FI WHERE FINO = :FINo")});
-    tblFiPer = NewQuery(
+    auto* fi =
+        NewQuery<TFIRowQuery>(this, "tblFI", dbFI, {QStringLiteral("SELECT * FROM FI WHERE FINO = :FINo")});
+    auto* persons = NewQuery<TFIRowQuery>(
         this, "tblFiPer", dbFI,
         {QStringLiteral("SELECT p.[BEGIN], p.FINO, p.KELDID, p.LNAME, p.FNAME, p.MNAME, p.TITLE, p.DOB, "
                         "p.APPROX_AGE, p.RACE, p.SEX, p.HISPANIC, p.HEIGHT, p.WEIGHT, p.HAIR, p.EYES, p.SSN, "
@@ -147,7 +150,13 @@ void TdtmFI::SetupDataSets() {
          QStringLiteral("FROM FI.dbo.FI_PER AS p LEFT OUTER JOIN CFG.dbo.CfgChoices AS c ON p.STATUS = "
                         "c.ChoiceID"),
          QStringLiteral("WHERE FINO = :FINO")});
-    tblFICom = NewQuery(this, "tblFICom", dbFI, {QStringLiteral("SELECT * FROM FI_COM WHERE FINO = :FINO")});
+    auto* comments = NewQuery<TFIRowQuery>(this, "tblFICom", dbFI,
+                                           {QStringLiteral("SELECT * FROM FI_COM WHERE FINO = :FINO")});
+    tblFI = fi;
+    tblFiPer = persons;
+    tblFICom = comments;
+    // In the order a save posts them.
+    FReportRows = {comments, persons, fi};
     tblFiPerSearch =
         NewQuery(this, "tblFiPerSearch", dbFI, {QStringLiteral("SELECT * FROM FI_PER WHERE FINO = :FINO")});
     tblFI_Log = NewQuery(this, "tblFI_Log", dbFI, {QStringLiteral("SELECT TOP 0 * FROM FI_LOG")});
@@ -222,7 +231,11 @@ void TdtmFI::SetupRules() {
 // Row rules
 
 void TdtmFI::WriteAndReset(TvhTransEvent& event) {
-    WriteTransLog(*tblFI_Log, event);
+    // Inside a save the row waits for the commit: the log tells only what was stored.
+    if (FSaving)
+        FSavedLog.append(event);
+    else
+        WriteTransLog(*tblFI_Log, event);
     event.Reset();
 }
 
@@ -475,6 +488,69 @@ void TdtmFI::UpdateApproxAge() {
     tblFiPer->FieldByName(QStringLiteral("APPROX_AGE")).SetAsString(QString::number(age));
     if (age > 100)
         UserPrompts().ShowMessage(kAgeOutOfRange);
+}
+
+// ---------------------------------------------------------------------------
+// Saving a report
+
+void TdtmFI::SaveReport(TFIReportRows rows) {
+    // While the report row is new, no row of the report may reach the
+    // database before it: the first save stores the report whole.
+    const bool newReport = tblFI->State() == TVhDataSetState::Insert;
+    const QList<QPair<TVhCustomDataSet*, TFIReportRow>> order{
+        {tblFICom, frComment}, {tblFiPer, frPerson}, {tblFI, frReport}};
+    QList<TVhCustomDataSet*> posts;
+    for (const auto& [ds, row] : order)
+        if (Editing(*ds) && (newReport || rows.testFlag(row)))
+            posts.append(ds);
+    if (posts.isEmpty())
+        return;
+    SaveReportRows([this, &posts] {
+        for (TVhCustomDataSet* ds : posts) {
+            // A row rule may have posted it already.
+            if (!Editing(*ds))
+                continue;
+            ds->Post();
+            if (OnReportRowSaved)
+                OnReportRowSaved(*ds);
+        }
+    });
+}
+
+void TdtmFI::SaveReportRows(const std::function<void()>& work) {
+    if (FSaving) {
+        work(); // part of the save already running
+        return;
+    }
+    TFIRowsBefore before(FReportRows);
+    const TFIPendingEvents events = FEvents;
+    FSavedLog.clear();
+    auto hold = [this](bool on) {
+        FSaving = on;
+        for (TFIRowQuery* q : FReportRows)
+            q->HoldLocks(on);
+    };
+    hold(true);
+    try {
+        TVhTransaction transaction(dbFI->Connection());
+        work();
+        transaction.Commit();
+    } catch (...) {
+        // Rolled back (the transaction has ended): the data sets and the
+        // pending events as they were, nothing logged.
+        hold(false);
+        FSavedLog.clear();
+        before.Restore();
+        FEvents = events;
+        throw;
+    }
+    hold(false);
+    // The locks of the rows written go now that the rows are stored.
+    for (TFIRowQuery* q : FReportRows)
+        q->ReleaseWrittenLock();
+    const QList<TvhTransEvent> logged = std::exchange(FSavedLog, {});
+    for (const TvhTransEvent& e : logged)
+        WriteTransLog(*tblFI_Log, e);
 }
 
 TFIDeleteResult TdtmFI::DeleteReport(const QString& FINo) {

@@ -28,17 +28,25 @@
 // An edit or insert that is cancelled leaves nothing pending.
 //
 // Statements that find one report compare the number with "=".
+//
+// A report is saved whole (SaveReport): the pending rows of the report, its
+// person and its comment are posted in one transaction, with their row
+// rules; their log rows are written after the commit.  A failure rolls all
+// of it back and leaves the data sets pending as they were.
 
 #include "db/utTransLog.h"
 #include "logic/fi/utFIPermissions.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFlags>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class TFIContext;
+class TFIRowQuery;
 class TVhConfigInfo;
 class TVhCustomDataSet;
 class TVhMSQuery;
@@ -71,6 +79,16 @@ const QList<TFIReason>& FIReasons();
 // The text of a reason code (compared after trimming blanks); empty for an
 // unknown code.
 QString FIReasonText(const QString& code);
+
+// The rows of a report a save posts (SaveReport).
+enum TFIReportRow {
+    frComment = 0x1, // FI_COM (tblFICom)
+    frPerson = 0x2,  // FI_PER (tblFiPer)
+    frReport = 0x4,  // FI (tblFI)
+    frAll = frComment | frPerson | frReport,
+};
+Q_DECLARE_FLAGS(TFIReportRows, TFIReportRow)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFIReportRows)
 
 // The result of DeleteReport.
 enum class TFIDeleteResult {
@@ -148,6 +166,28 @@ public:
     // left open on `FINo` (empty after a delete).
     TFIDeleteResult DeleteReport(const QString& FINo);
 
+    // --- saving a report ------------------------------------------------------
+    // Saves the pending rows of the current report as one unit: the comment,
+    // the person and the report (tblFICom, tblFiPer, tblFI), in that order,
+    // each one that `rows` names and that is being edited or inserted - and
+    // every pending one while the report row itself is new, since no row of
+    // a report may be stored before it.  All of them are posted in one
+    // transaction, each with its row rules (MNINOLINK among them); the log
+    // rows those rules make are written after the commit, in the same order.
+    // The lock of an edited row is held until the transaction has ended.
+    // When a post or the commit fails, everything is rolled back, every data
+    // set is left as it was (edits and inserts pending with their values,
+    // edits with their locks), the pending log events too, and the error
+    // propagates.
+    void SaveReport(TFIReportRows rows = frAll);
+    // Runs `work` - posts and deletes of rows of the current report through
+    // tblFI, tblFiPer and tblFICom, with their row rules - in one transaction
+    // as SaveReport does (a save inside `work` is part of it).
+    void SaveReportRows(const std::function<void()>& work);
+    // Called inside the transaction of SaveReport after each row it posted,
+    // before the commit (tests stop a save there).
+    std::function<void(TVhCustomDataSet&)> OnReportRowSaved;
+
     // Mobile mode: a new FI number for this workstation: AGENCYABBREV of the
     // CFGMobile record, the year in two digits, "FIR" and the time code of
     // now (MobileTimeCode).  When that number is already used as FINO or
@@ -219,6 +259,11 @@ private:
     TFIContext& FContext;
     TVhConfigInfo* FVhConfigInfo = nullptr;
     TFIPendingEvents FEvents;
+    // tblFICom, tblFiPer and tblFI, in the order a save posts them.
+    QList<TFIRowQuery*> FReportRows;
+    // A save is running: log rows wait in FSavedLog for its commit.
+    bool FSaving = false;
+    QList<TvhTransEvent> FSavedLog;
     // The log values of a delete in progress, taken before the row goes.
     TvhTransEvent FDeletingFI;
     TvhTransEvent FDeletingFiPer;

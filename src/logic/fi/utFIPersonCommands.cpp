@@ -108,7 +108,7 @@ void TFIPersonCommands::AddPerson() {
             FRecord.StampEdited();
             // The person window; OK keeps the person.
             if (ShowPersonDialog() == mrOk) {
-                persons.Post();
+                FFI.SaveReport(frPerson);
                 key = CurrentPersonKey();
                 FRecord.StampEdited();
             } else {
@@ -142,7 +142,7 @@ void TFIPersonCommands::EditPerson() {
         throw;
     }
     if (result == mrOk) {
-        persons.Post();
+        FFI.SaveReport(frPerson);
         RereadPersons(key);
         FRecord.StampEdited();
     } else {
@@ -193,7 +193,8 @@ void TFIPersonCommands::DeletePerson() {
         return;
     if (!Confirm(QStringLiteral("RECORD ") + keldid + QStringLiteral(" WILL BE DELETED")))
         return;
-    persons.Delete();
+    // The person goes together with the report's MNINOLINK that follows it.
+    FFI.SaveReportRows([&persons] { persons.Delete(); });
 }
 
 void TFIPersonCommands::LinkToMNI() {
@@ -219,9 +220,13 @@ void TFIPersonCommands::LinkToMNI() {
         if (!FRecord.EnsureEditing(persons))
             return;
         persons.FieldByName(QStringLiteral("KELDID")).SetAsString(keldid);
-        persons.Post();
     }
-    FFI.RefreshMNINoLink();
+    // The linked person and the report's MNINOLINK are stored together.
+    FFI.SaveReportRows([this, &mniNo] {
+        if (!mniNo.isEmpty())
+            FFI.SaveReport(frPerson);
+        FFI.RefreshMNINoLink();
+    });
     if (!mniNo.isEmpty())
         FFI.LogPersonLinked(FRecord.FiNo(), FUser);
 }
@@ -243,7 +248,7 @@ void TFIPersonCommands::ChooseStatus(int row, const QVariant& status) {
         f.Clear();
     else
         f.SetValue(status);
-    persons.Post();
+    FFI.SaveReport(frPerson);
     RereadPersons(key);
     FRecord.StampEdited();
 }

@@ -75,15 +75,16 @@ public:
     // into edit; the MNI library lets the user choose a person; the chosen
     // MNI record is copied into a new person row of this report (FINO :=
     // the report's number) and the edit stamp set; the person window then
-    // decides: OK posts the row (logged by the data module) and stamps again,
-    // anything else cancels it.  Without a chosen person nothing is added.
+    // decides: OK saves the row (TdtmFI::SaveReport: with the report and its
+    // comment when the report is new; logged by the data module) and stamps
+    // again, anything else cancels it.  Without a chosen person nothing is added.
     // The list is re-read on the new person, or on the one current before.
     // Without the MNI library only its "not available" message is shown.
     void AddPerson();
     // Edit Person: "There is no person to edit." without a current person;
     // otherwise the person row is put into edit and the person window shown:
-    // OK posts it, re-reads the list and stamps the report; anything else
-    // cancels the edit.
+    // OK saves it (TdtmFI::SaveReport), re-reads the list and stamps the
+    // report; anything else cancels the edit.
     void EditPerson();
     // View Person (office mode, F2): for a person with an MNI number, logs
     // the view (LogPersonViewed) and, unless the number is a no-link number
@@ -97,18 +98,18 @@ public:
     // list; otherwise two questions ("ARE YOU SURE YOU WANT TO DELETE PERSON
     // " + KELDID, then "RECORD " + KELDID + " WILL BE DELETED") and on Yes,
     // Yes the person row is deleted (the data module logs it and recomputes
-    // MNINOLINK).
+    // MNINOLINK; the delete and the report's flag are stored together).
     void DeletePerson();
     // Link to MNI (office mode): "Person is already linked to a MNI record."
     // for a person whose number does not begin with NOLINK; otherwise the
     // person goes to the MNI library as a record; when it answers with an
-    // MNI number, the person row takes that record's KELDID and is posted,
-    // MNINOLINK is recomputed and the link logged (LogPersonLinked).  Without
-    // an answer only MNINOLINK is recomputed.
+    // MNI number, the person row takes that record's KELDID and is saved,
+    // MNINOLINK is recomputed (both stored together) and the link logged
+    // (LogPersonLinked).  Without an answer only MNINOLINK is recomputed.
     void LinkToMNI();
     // The Status column of row `row` (0-based) set to `status` (null clears
     // it): that person becomes current, and when the status changes the row
-    // is put into edit, posted, the list re-read and the report stamped.
+    // is put into edit, saved, the list re-read and the report stamped.
     void ChooseStatus(int row, const QVariant& status);
 
 private:

@@ -10,10 +10,13 @@
 #include "logic/fi/dmFI.h"
 #include "logic/fi/utFIPermissions.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kReportTypeError = QStringLiteral("Report type error, please select report type.");
 const QString kInvalidSelection = QStringLiteral("Error, Invalid Selection.");
+const QString kSaveFailed = QStringLiteral("The report could not be saved; nothing of it was stored.");
 const QString kDiscardAfterFailedPost =
     QStringLiteral("Your changes to this report could not be saved.\n\nClose the report and discard them?");
 
@@ -134,19 +137,20 @@ void TFIRecordEditor::StampEdited() {
 }
 
 bool TFIRecordEditor::PostPending() {
-    for (TVhCustomDataSet* ds : PendingOrder(FFI)) {
-        if (!Editing(*ds))
-            continue;
-        StampEdited();
-        try {
-            ds->Post();
-        } catch (const Exception& e) {
-            ShowError(e.Message());
-            return false;
-        } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
-            return false;
-        }
+    const QList<TVhCustomDataSet*> sets = PendingOrder(FFI);
+    if (std::none_of(sets.cbegin(), sets.cend(), [](const TVhCustomDataSet* ds) { return Editing(*ds); }))
+        return true;
+    // The stamp goes with the rows it is about.
+    StampEdited();
+    // The plain sentence first, then what the database said.
+    try {
+        FFI.SaveReport(frAll);
+    } catch (const Exception& e) {
+        ShowError(kSaveFailed + QStringLiteral("\n\n") + e.Message());
+        return false;
+    } catch (const std::exception& e) {
+        ShowError(kSaveFailed + QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
+        return false;
     }
     return true;
 }
@@ -217,12 +221,10 @@ TFICommentWrite TFIRecordEditor::WriteComments(const QString& text) {
 
 void TFIRecordEditor::SaveCommentsSoFar() {
     TVhCustomDataSet& ds = *FFI.tblFICom;
-    if (ds.State() == TVhDataSetState::Insert) {
+    if (ds.State() == TVhDataSetState::Insert)
         ds.FieldByName(QStringLiteral("FINO")).SetAsString(FFiNo);
-        ds.Post();
-    } else if (ds.State() == TVhDataSetState::Edit) {
-        ds.Post();
-    }
+    if (Editing(ds))
+        FFI.SaveReport(frComment);
 }
 
 // ---------------------------------------------------------------------------

@@ -79,9 +79,12 @@ public:
     // REPTAKERDE := today, REPTAKERTE := now as "hh:mm" (the report is put
     // into edit first).  Any error is ignored: the stamp is a courtesy.
     void StampEdited();
-    // Posts the comments, the person and the report, in that order, each
-    // one only when it is edited or inserted and each after StampEdited.
-    // False after showing the error of a post that failed; the edits stay.
+    // When anything is pending: StampEdited, then the comments, the person
+    // and the report, each one that is edited or inserted, saved as one unit
+    // (TdtmFI::SaveReport).  False after showing the error of a save that
+    // failed - "The report could not be saved; nothing of it was stored.",
+    // an empty line and the database's message; nothing of it is stored and
+    // the edits stay.
     bool PostPending();
     // When the window closes: PostPending; when that fails the user is asked
     // "Your changes to this report could not be saved.\n\nClose the report
@@ -105,8 +108,10 @@ public:
     // The memo's text typed: the comment row is put into edit and COMMENTS
     // := `text`; a new comment row without a number gets FiNo().
     TFICommentWrite WriteComments(const QString& text);
-    // Save Comments So Far: a new comment row gets FiNo() and is posted, an
-    // edited one is posted; no edit stamp.
+    // Save Comments So Far: a new comment row gets FiNo(); a new or edited
+    // comment row is saved (with the report row when that is new too,
+    // TdtmFI::SaveReport); no edit stamp.  A failure propagates, the comment
+    // stays pending.
     void SaveCommentsSoFar();
 
     // --- status bar ----------------------------------------------------------

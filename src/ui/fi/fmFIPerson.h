@@ -7,11 +7,11 @@
 // value set here is the person's status on the report (STATUS, a choice of
 // group 53).  "Edit/View MNI" opens the person's MNI record through the MNI
 // link.  The caller puts the row into insert or edit before showing the
-// window and posts or cancels it afterwards by the result; the window itself
+// window and saves or cancels it afterwards by the result; the window itself
 // never posts:
 //
 //   tblFiPer->Edit();
-//   if (TfrmFIPerson::Execute(ctx, false, this) == mrOk) tblFiPer->Post();
+//   if (TfrmFIPerson::Execute(ctx, false, this) == mrOk) dtmFI->SaveReport(frPerson);
 //   else tblFiPer->Cancel();
 //
 // Read-only: the status cannot be changed either (for a user who may only

@@ -8,9 +8,11 @@
 // or the comments (the edit mode, shown by the section's colour) - and every
 // change of a stored row takes that row's record lock when it starts.  The
 // changes stay pending in the data sets until the window closes or prints:
-// then PostPending stamps the edit date and time and posts them (the FI
-// module writes the log rows).  A post that fails shows its error and keeps
-// the window open with the user's edits.
+// then PostPending stamps the edit date and time and saves them, the report,
+// its person and its comment in one transaction (TdtmFI::SaveReport; the FI
+// module writes the log rows after the commit).  A save that fails stores
+// nothing, shows its error and keeps the window open with the user's edits.
+// Save Comments So Far and the person commands save through it too.
 //
 // Read-only views: a user whose level is not "FA", and a mobile report that
 // was transmitted, get every edit command disabled - every way to reach one

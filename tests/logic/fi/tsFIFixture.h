@@ -1,11 +1,13 @@
 #pragma once
 // Shared pieces of the FI logic tests (tst_dmfi, tst_dmfirules,
-// tst_firecordedit, tst_fipersoncommands): a workspace with the FI module
-// made in its context, the test rows put around the module (TFIRows with the
-// values these tests expect in the log notes), and the FI_LOG rows read back
-// for comparison.
+// tst_firecordedit, tst_fipersoncommands, tst_fireportsave, tst_fisavekill):
+// a workspace with the FI module made in its context, the test rows put
+// around the module (TFIRows with the values these tests expect in the log
+// notes), the FI_LOG rows read back for comparison, and another workstation
+// that looks at a report and tries locks.
 
 #include "db/VhBackend.h"
+#include "db/VhRecordLock.h"
 #include "db/utTransLog.h"
 #include "logic/context/utFIContext.h"
 #include "logic/fi/dmFI.h"
@@ -180,3 +182,53 @@ inline QString NewFINo() {
     static int number = 0;
     return QStringLiteral("DPD24FIR%1").arg(++number, 6, 10, QLatin1Char('0'));
 }
+
+// Another workstation: its own connection to FI, to read and to try locks.
+class TOtherWorkstation {
+public:
+    explicit TOtherWorkstation(const TTestWorkspace& ws)
+        : FC(ws.Connect(QStringLiteral("FI"))), FLocks(VhLockProvider(FC->Backend())) {}
+
+    // It could lock the row now (the lock is given back at once).
+    bool CanLock(const QString& table, const QString& key) {
+        try {
+            FLocks.Release(*FC, FLocks.Take(*FC, QStringLiteral("FI"), table, key));
+            return true;
+        } catch (const EVhDBLockError&) {
+            return false;
+        }
+    }
+
+    // What it sees of a report: its rows, its log rows and the values the
+    // tests change (CADNO, TITLE, COMMENTS; "-" for none).
+    QString Report(const QString& fiNo) {
+        auto value = [this, &fiNo](const char* sql) {
+            const QVariant v = FC->ExecScalar(QLatin1String(sql), {{QStringLiteral("F"), fiNo}});
+            return v.isNull() ? QStringLiteral("-") : v.toString();
+        };
+        return QStringLiteral("FI %1 FI_PER %2 FI_COM %3 log %4 | %5 %6 %7")
+            .arg(value("SELECT COUNT(*) FROM FI WHERE FINO = :F"),
+                 value("SELECT COUNT(*) FROM FI_PER WHERE FINO = :F"),
+                 value("SELECT COUNT(*) FROM FI_COM WHERE FINO = :F"),
+                 value("SELECT COUNT(*) FROM FI_LOG WHERE KEY1 = :F"),
+                 value("SELECT MAX(CADNO) FROM FI WHERE FINO = :F"),
+                 value("SELECT MAX(TITLE) FROM FI_PER WHERE FINO = :F"),
+                 value("SELECT MAX(COMMENTS) FROM FI_COM WHERE FINO = :F"));
+    }
+
+    // Person and comment rows whose report is not stored.
+    int Orphans() {
+        return FC->ExecScalar(
+                     QStringLiteral("SELECT COUNT(*) FROM FI_PER p WHERE NOT EXISTS (SELECT 1 FROM FI f "
+                                    "WHERE f.FINO = p.FINO)"))
+                   .toInt() +
+               FC->ExecScalar(
+                     QStringLiteral("SELECT COUNT(*) FROM FI_COM c WHERE NOT EXISTS (SELECT 1 FROM FI f "
+                                    "WHERE f.FINO = c.FINO)"))
+                   .toInt();
+    }
+
+private:
+    std::unique_ptr<TVhConnection> FC;
+    IVhLockProvider& FLocks;
+};

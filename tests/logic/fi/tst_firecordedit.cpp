@@ -467,6 +467,8 @@ void TestFIRecordEdit::failedPostAsksToDiscard() {
     QCOMPARE(mayClose, answer == mrYes);
     QCOMPARE(FPrompts->Records().size(), 2);
     QCOMPARE(FPrompts->Records().first().type, TMsgDlgType::mtError);
+    QVERIFY(FPrompts->Texts().first().startsWith(
+        QStringLiteral("The report could not be saved; nothing of it was stored.\n\n")));
     QCOMPARE(FPrompts->Records().last().type, TMsgDlgType::mtConfirmation);
     QCOMPARE(FPrompts->LastText(),
              QStringLiteral("Your changes to this report could not be saved.\n\nClose the "

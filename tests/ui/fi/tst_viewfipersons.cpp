@@ -1,8 +1,10 @@
 // The person commands of the FI record window on an office demo workspace:
 // Add, Edit and Delete Person with their log rows and MNINOLINK, a person
+// added to a new report (saved whole with it, or not at all), a person
 // deleted elsewhere, a record locked by another session, Link to MNI and
 // View Person (F2).  The rules themselves are tested without the window in
 // tests/logic/fi (tst_fipersoncommands).
+#include "app/utStartup.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
@@ -38,6 +40,7 @@ private slots:
     void addPerson_data();
     void addPerson();
     void addPersonWithoutTheLibraryChangesNothing();
+    void personOfANewReportIsSavedWithIt();
     void editPerson_data();
     void editPerson();
     void noPersonToEditOrDelete();
@@ -134,6 +137,74 @@ void TestViewFIPersons::addPersonWithoutTheLibraryChangesNothing() {
     Btn(w, "btnExit")->click();
     QVERIFY(!w->isVisible());
     QCOMPARE(LogRows(no), QStringList());
+}
+
+void TestViewFIPersons::personOfANewReportIsSavedWithIt() {
+    const QString mniNo =
+        Scalar(false, "MNI",
+               "SELECT MIN(KELDID) FROM MNI WHERE LNAME IS NOT NULL AND KELDID NOT LIKE 'NOLINK%'")
+            .toString();
+    QVERIFY(!mniNo.isEmpty());
+    // As the main window adds a report: FI and FI_COM rows appended, not posted.
+    const QString no = NewNo();
+    FCtx = std::make_unique<TFIContext>(Ws(false).ProgramPath());
+    CreateDataModules(*FCtx);
+    Fi().StartPendingEvents(kViewUser, kViewUserKey);
+    Fi().OpenAllDetailDataSets(no);
+    Fi().tblFI->Append();
+    Fi().tblFI->FieldByName("FINO").SetAsString(no);
+    Fi().tblFI->FieldByName("INTER").SetAsBoolean(true);
+    Fi().tblFICom->Append();
+    Fi().tblFICom->FieldByName("FINO").SetAsString(no);
+    FWindow = std::make_unique<TfrmViewFI>(*FCtx, TFIViewUser{kViewUser, kViewUserKey, QStringLiteral("FA")});
+    TfrmViewFI* w = FWindow.get();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    Btn(w, "btnEditComments")->click();
+    QTest::keyClicks(Memo(w), "New report.");
+    FLink.PickAnswer = mniNo;
+    FDialogAction = [](TFIContext&) { return mrOk; };
+    auto stored = [this, &no](const char* table) {
+        return Scalar(false, "FI",
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FINO = :F").arg(QLatin1String(table)),
+                      {{"F", no}})
+            .toInt();
+    };
+
+    // Another workstation has taken the number meanwhile: the person cannot
+    // be stored, and neither can the comment or the report.
+    Seed(false, {{QStringLiteral("FINO"), no}});
+    FPrompts->Answer(mrOk);
+    Btn(w, "btnAddPerson")->click();
+    QCOMPARE(FPrompts->Records().size(), 1);
+    QCOMPARE(FPrompts->Records().first().type, TMsgDlgType::mtError);
+    QCOMPARE(stored("FI_PER"), 0);
+    QCOMPARE(stored("FI_COM"), 0);
+    QCOMPARE(LogRows(no), QStringList());
+    // The new report and its comment are still there to be saved.
+    QCOMPARE(Fi().tblFI->State(), TVhDataSetState::Insert);
+    QCOMPARE(Fi().tblFICom->State(), TVhDataSetState::Insert);
+    QCOMPARE(Fi().tblFICom->FieldByName("COMMENTS").AsString(), QStringLiteral("New report."));
+    QCOMPARE(Memo(w)->toPlainText(), QStringLiteral("New report."));
+    QVERIFY(Fi().tblFiPer->IsEmpty());
+
+    // The number free again: the person goes in with the report and its comment.
+    Exec(false, "FI", "DELETE FROM FI WHERE FINO = :F", {{"F", no}});
+    Btn(w, "btnAddPerson")->click();
+    QCOMPARE(FPrompts->Records().size(), 1);
+    QCOMPARE(stored("FI"), 1);
+    QCOMPARE(stored("FI_PER"), 1);
+    QCOMPARE(Scalar(false, "FI", "SELECT COMMENTS FROM FI_COM WHERE FINO = :F", {{"F", no}}).toString(),
+             QStringLiteral("New report."));
+    QCOMPARE(LogRows(no),
+             (QStringList{LogRow("FI", etAdd), LogRow("FI_COM", etAdd), LogRow("FI_PER", etAdd, mniNo)}));
+    // The stamp after the person is saved when the window closes.
+    Btn(w, "btnExit")->click();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(LogRows(no), (QStringList{LogRow("FI", etAdd), LogRow("FI", etUpdate), LogRow("FI_COM", etAdd),
+                                       LogRow("FI_PER", etAdd, mniNo)}));
+    QCOMPARE(FPrompts->Unanswered(), 0);
 }
 
 void TestViewFIPersons::editPerson_data() {
