@@ -6,10 +6,12 @@
 //                                          and, for every program name of the
 //                                          connection registry, whether its
 //                                          database opens (exit code 1 when
-//                                          one does not)
+//                                          one does not).  Nothing it prints
+//                                          carries a password (MaskSecrets).
 #include "app/fmMainFI.h"
 #include "app/uiStartup.h"
 #include "core/utErrors.h"
+#include "core/utSecrets.h"
 #include "db/VhBackend.h"
 #include "db/VhConfigInfo.h"
 #include "fiVersion.h"
@@ -20,30 +22,75 @@
 
 namespace {
 
+// The lock wait of the check's connections.
+constexpr int kCheckLockTimeoutMs = 15000;
+
+QString ErrorText(const std::exception& e) {
+    if (const auto* vh = dynamic_cast<const Exception*>(&e))
+        return vh->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Everything the check prints passes through MaskSecrets: its lines quote
+// file names, program names and the database layer's messages, none of
+// which may carry a password.
+class TCheckOutput {
+public:
+    explicit TCheckOutput(FILE* stream) : FStream(stream) {}
+    TCheckOutput& operator<<(const QString& text) {
+        FLine += text;
+        return *this;
+    }
+    TCheckOutput& operator<<(const char* text) { return *this << QString::fromUtf8(text); }
+    TCheckOutput& operator<<(qsizetype n) { return *this << QString::number(n); }
+    // Ends the line: masks it and writes it out.
+    void EndLine() {
+        FStream << MaskSecrets(FLine) << Qt::endl;
+        FLine.clear();
+    }
+
+private:
+    QTextStream FStream;
+    QString FLine;
+};
+
+QString OneLine(QString text) {
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 int RunStartCheck() {
-    QTextStream out(stdout);
-    out << FI_FILE_DESCRIPTION << " " << FI_FILE_VERSION << Qt::endl;
+    TCheckOutput out(stdout);
+    out << FI_FILE_DESCRIPTION << " " << FI_FILE_VERSION;
+    out.EndLine();
     TVhConfigInfo config; // finds and reads the configuration file from the program's own folder
-    out << "Mode: " << (config.IsMobile() ? "mobile" : "office") << Qt::endl;
-    out << "Configuration file: " << config.VarnholtIni() << Qt::endl;
+    out << "Mode: " << (config.IsMobile() ? "mobile" : "office");
+    out.EndLine();
+    out << "Configuration file: " << config.VarnholtIni();
+    out.EndLine();
     QStringList programs;
     config.GetProgramList(programs);
-    out << "Connection registry (" << programs.size() << " programs):" << Qt::endl;
+    out << "Connection registry (" << programs.size() << " programs):";
+    out.EndLine();
     int failures = 0;
     for (const QString& program : programs) {
         out << "  " << program.leftJustified(12) << " ";
         try {
             const QString connStr = config.GetConnectString(program);
             if (connStr.isEmpty()) {
-                out << "FAILED: no connection string" << Qt::endl;
+                out << "FAILED: no connection string";
+                out.EndLine();
                 ++failures;
                 continue;
             }
-            auto connection = TVhConnection::Open(connStr, 15000);
-            out << "ok (" << connection->Description() << ")" << Qt::endl;
-        } catch (const Exception& e) {
-            out << "FAILED: " << QString(e.Message()).replace(QLatin1Char('\n'), QLatin1Char(' '))
-                << Qt::endl;
+            TVhOpenOptions options;
+            options.lockTimeoutMs = kCheckLockTimeoutMs;
+            options.source = QStringLiteral("program '%1' of the connection registry").arg(program);
+            auto connection = TVhConnection::Open(connStr, options);
+            out << "ok (" << connection->Description() << ")";
+            out.EndLine();
+        } catch (const std::exception& e) {
+            out << "FAILED: " << OneLine(ErrorText(e));
+            out.EndLine();
             ++failures;
         }
     }
@@ -65,14 +112,19 @@ int main(int argc, char* argv[]) {
     // date read from the database does.
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+    // Qt's and the program's log lines pass through MaskSecrets.
+    InstallSecretMaskingMessageHandler();
     if (HasCheckOption(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Field Interview"));
         QCoreApplication::setApplicationVersion(QStringLiteral(FI_FILE_VERSION));
         try {
             return RunStartCheck();
-        } catch (const Exception& e) {
-            QTextStream(stderr) << e.Message() << Qt::endl;
+        } catch (const std::exception& e) {
+            QTextStream(stderr) << MaskSecrets(ErrorText(e)) << Qt::endl;
+            return 1;
+        } catch (...) {
+            QTextStream(stderr) << "An unknown error occurred." << Qt::endl;
             return 1;
         }
     }

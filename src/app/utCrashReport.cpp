@@ -2,15 +2,14 @@
 
 #include "core/utClock.h"
 #include "core/utErrors.h"
+#include "core/utSecrets.h"
 #include "core/utUserPrompts.h"
-#include "db/VhBackend.h"
 #include "logic/access/VhApplicationInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTextStream>
@@ -285,13 +284,7 @@ TCrashUserInfo TCrashReporter::UserInfo() const {
 }
 
 QString TCrashReporter::MaskSecrets(const QString& text) {
-    QString masked = TVhConnectionString::Masked(text);
-    // Password=... anywhere: quoted, in braces, or up to the next ';' or line end.
-    static const QRegularExpression secret(
-        QStringLiteral("(password|pwd)(\\s*[=:]\\s*)('[^']*'?|\"[^\"]*\"?|\\{[^}]*\\}?|[^;\\r\\n]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    masked.replace(secret, QStringLiteral("\\1\\2***"));
-    return masked;
+    return ::MaskSecrets(text);
 }
 
 QString TCrashReporter::CurrentExceptionTypeName() {
@@ -342,7 +335,8 @@ QString TCrashReporter::ReportText(const TCrashReport& report) {
             text += QStringLiteral("    ") + Field(item.first, MaskSecrets(item.second));
         }
     }
-    return text;
+    // Every line of it, whatever field a secret might have reached.
+    return MaskSecrets(text);
 }
 
 QString TCrashReporter::WriteReport(const TCrashReport& report, QString* error) const {
@@ -392,8 +386,9 @@ QString TCrashReporter::ShownMessage(const QString& message, const QString& repo
     return message + QStringLiteral("\n\nA report of this error was saved to:\n") + reportPath;
 }
 
-void TCrashReporter::Show(const QString& text) noexcept {
+void TCrashReporter::Show(const QString& shown) noexcept {
     try {
+        const QString text = MaskSecrets(shown);
         if (FHandling > kMaxNestedHandling) {
             QTextStream(stderr) << text << Qt::endl;
             return;
@@ -478,7 +473,7 @@ void TCrashReporter::RefreshSignalReport() {
     }
     // Fill the buffer not in use, then switch, so a signal never reads half a text.
     const int next = 1 - g_signalTextIndex.load();
-    CopyToBuffer(g_signalText[next], kTextSize, text.toUtf8());
+    CopyToBuffer(g_signalText[next], kTextSize, MaskSecrets(text).toUtf8());
     g_signalTextIndex.store(next);
 }
 

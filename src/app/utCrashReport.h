@@ -97,7 +97,8 @@ public:
     static QString ShownMessage(const QString& message, const QString& reportPath);
 
     // Replaces every password in a text (Password=..., Pwd=..., in a
-    // connection string or anywhere else) by "***".
+    // connection string or anywhere else) by "***": the program's one
+    // masking routine, ::MaskSecrets (core/utSecrets.h).
     static QString MaskSecrets(const QString& text);
     // The readable name of the current exception's type.
     static QString CurrentExceptionTypeName();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -208,7 +209,30 @@ QString TVarnholtIni::ConnectionString() const {
 
 void TVarnholtIni::SetConnectionString(const QString& value) {
     RequireOverrideSettings("ConnectionString");
+    RequireConnectionStringLength("ConnectionString", value);
     FConnStr = value;
+    FConnStrFromFile = false;
+}
+
+void TVarnholtIni::SetConnectionStringOverlay(const QString& value) {
+    RequireConnectionStringLength("ConnectionStringOverlay", value);
+    FConnectionStringOverlay = value;
+}
+
+void TVarnholtIni::RequireConnectionStringLength(const char* property, const QString& value) {
+    if (value.size() > kVhMaxConnectionStringLength)
+        throw Exception(QStringLiteral("Cannot set %1: it is longer than %2 characters.")
+                            .arg(QLatin1String(property))
+                            .arg(kVhMaxConnectionStringLength));
+}
+
+QString TVarnholtIni::ConnectionStringSource() const {
+    QString source = FConnStrFromFile && !FVarnholtIni.isEmpty()
+                         ? FVarnholtIni + QStringLiteral(" (DataProvider.ConnStr)")
+                         : QStringLiteral("the connection string the program set");
+    if (!FConnectionStringOverlay.isEmpty())
+        source += QStringLiteral(", with the connection-string overlay");
+    return source;
 }
 
 void TVarnholtIni::SetHelpFilePath(const QString& value) {
@@ -435,6 +459,12 @@ TVarnholtIni::TSettings TVarnholtIni::ReadSettingsFrom(const QString& fileName, 
     if (s.connStr.isEmpty())
         throw EVarnholtIniError(QStringLiteral("Database connection information not found in ") + fileName +
                                 QStringLiteral(" (DataProvider.ConnStr)"));
+    if (s.connStr.size() > kVhMaxConnectionStringLength)
+        throw EVarnholtIniError(
+            QStringLiteral("The database connection information in %1 (DataProvider.ConnStr) "
+                           "is longer than %2 characters.")
+                .arg(fileName)
+                .arg(kVhMaxConnectionStringLength));
     return s;
 }
 
@@ -445,6 +475,7 @@ void TVarnholtIni::ApplySettings(const TSettings& s) {
     FServerKey = s.serverKey;
     FLibPathUnexpanded = s.libPathUnexpanded;
     FConnStr = s.connStr;
+    FConnStrFromFile = true;
 }
 
 QString TVarnholtIni::ReadString(const QString& section, const QString& key,
@@ -454,6 +485,14 @@ QString TVarnholtIni::ReadString(const QString& section, const QString& key,
 
 bool TVarnholtIni::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
     return FIni.ReadBool(section, key, defaultValue);
+}
+
+int TVarnholtIni::LockTimeout() const {
+    const qint64 value = FIni.ReadInteger(QStringLiteral("DataProvider"), QStringLiteral("LockTimeout"),
+                                          kVhDefaultLockTimeoutMs);
+    if (value < 0)
+        return -1;
+    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
 }
 
 bool TVarnholtIni::AllowAllAgencyAccess() const {

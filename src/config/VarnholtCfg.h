@@ -35,6 +35,23 @@
 
 enum class TVhIniLoading { Now, Deferred };
 
+// The longest connection string the program takes, in characters: 64 Ki
+// (65,536).  It holds for the configuration file's [DataProvider] ConnStr,
+// the connection-string overlay and every connection string of the
+// connection registry; a longer one is refused with a message that names
+// where it came from.  Real strings are a few hundred characters; the bound
+// keeps a damaged file or registry row from growing every copy, parse and
+// message made of it (the parse itself is linear).
+inline constexpr qsizetype kVhMaxConnectionStringLength = 65536;
+
+// The lock wait, in milliseconds, of the connections the program makes from
+// its configuration (TVhSQLDatabase with the default DefaultLockTimeout of
+// -1), unless the file's [DataProvider] LockTimeout gives another: a number
+// of milliseconds, or a negative number to wait indefinitely.  Nothing the
+// program does on its window's thread waits for a database lock without end
+// unless that setting asks for it.
+inline constexpr int kVhDefaultLockTimeoutMs = 10000;
+
 class TVarnholtIni : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool OverrideIniFileName READ OverrideIniFileName WRITE SetOverrideIniFileName)
@@ -79,10 +96,15 @@ public:
     // The base connection string with ConnectionStringOverlay laid over it,
     // computed on every read.  May hold a password: never show it.
     QString ConnectionString() const;
-    // Replaces the base connection string (only under OverrideSettings).
+    // Replaces the base connection string (only under OverrideSettings; not
+    // longer than kVhMaxConnectionStringLength).
     void SetConnectionString(const QString& value);
     QString ConnectionStringOverlay() const { return FConnectionStringOverlay; }
-    void SetConnectionStringOverlay(const QString& value) { FConnectionStringOverlay = value; }
+    // Raises Exception for a value longer than kVhMaxConnectionStringLength.
+    void SetConnectionStringOverlay(const QString& value);
+    // Where ConnectionString comes from, for messages: the file and key (and
+    // the overlay when there is one), never the string's values.
+    QString ConnectionStringSource() const;
     // A database login the program supplies for every connection made from
     // this configuration (the registry look-up and the connections that take
     // their strings from it): handed to the driver beside the connection
@@ -132,6 +154,9 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
     const TVhMemIniFile& IniFile() const { return FIni; }
 
+    // [DataProvider] LockTimeout: milliseconds; -1 (any negative number)
+    // waits indefinitely; missing or not a number: kVhDefaultLockTimeoutMs.
+    int LockTimeout() const;
     bool AllowAllAgencyAccess() const;     // [UserAccess] AllowAllAgencyAccess, default true
     bool UseWindowsAuthentication() const; // [UserAccess] UseWindowsAuthentication, default false
     bool PermissionCaching() const;        // [UserAccess] PermissionCaching, default true
@@ -155,6 +180,7 @@ private:
     static TSettings ReadSettingsFrom(const QString& fileName, const TVhMemIniFile& ini);
     void ApplySettings(const TSettings& s);
     void RequireOverrideSettings(const char* property) const;
+    static void RequireConnectionStringLength(const char* property, const QString& value);
 
     QString FProgramPath;
     bool FLoading = true;
@@ -163,7 +189,8 @@ private:
     bool FPagingEnabled = false;
     bool FIsMobile = false;
     QString FVarnholtIni;
-    QString FConnStr; // base connection string, [DataProvider] ConnStr
+    QString FConnStr;              // base connection string, [DataProvider] ConnStr
+    bool FConnStrFromFile = false; // FConnStr is the file's (not set by the owner)
     QString FConnectionStringOverlay;
     TVhLoginCredentials FLoginCredentials;
     QString FHelpFilePath;

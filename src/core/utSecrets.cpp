@@ -2,8 +2,14 @@
 
 namespace {
 
+// Blanks around the key's '=' or ':' are any white space, line ends too: a
+// connection string's names and values are trimmed of all of them.
 bool IsBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c.isSpace();
+}
+
+bool IsSeparator(QChar c) {
+    return c == QLatin1Char('=') || c == QLatin1Char(':');
 }
 
 // `text` at `end` (exclusive) ends with `word`, compared without regard to case.
@@ -43,9 +49,10 @@ QString MaskSecrets(const QString& text) {
     QString out;
     qsizetype copied = 0; // text before this index is in `out` already
     for (qsizetype i = 0; i < n; ++i) {
-        if (view[i] != QLatin1Char('='))
+        if (!IsSeparator(view[i]))
             continue;
-        // The key before the '=': blanks, then a word ending in Password or Pwd.
+        // The key before the '=' or ':': blanks, then a word ending in
+        // Password or Pwd.
         qsizetype keyEnd = i;
         while (keyEnd > copied && IsBlank(view[keyEnd - 1]))
             --keyEnd;
@@ -67,4 +74,21 @@ QString MaskSecrets(const QString& text) {
         return text;
     out += view.mid(copied);
     return out;
+}
+
+namespace {
+
+QtMessageHandler g_unmaskedMessageHandler = nullptr;
+
+void MaskingMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (g_unmaskedMessageHandler)
+        g_unmaskedMessageHandler(type, context, MaskSecrets(message));
+}
+
+} // namespace
+
+void InstallSecretMaskingMessageHandler() {
+    const QtMessageHandler previous = qInstallMessageHandler(MaskingMessageHandler);
+    if (previous != MaskingMessageHandler)
+        g_unmaskedMessageHandler = previous;
 }

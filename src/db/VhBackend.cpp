@@ -1,6 +1,7 @@
 #include "db/VhBackend.h"
 
 #include "core/utErrors.h"
+#include "core/utSecrets.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -44,18 +45,25 @@ QString TVhConnectionString::FirstValue(std::initializer_list<const char*> names
 }
 
 QString TVhConnectionString::Masked(const QString& text) {
-    QStringList items = text.split(QLatin1Char(';'));
-    for (QString& item : items) {
-        const int eq = item.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString name = item.left(eq).trimmed();
-        if (name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
-            name.compare(QLatin1String("Pwd"), Qt::CaseInsensitive) == 0)
-            item = item.left(eq + 1) + QStringLiteral("***");
-    }
-    return items.join(QLatin1Char(';'));
+    return MaskSecrets(text);
 }
+
+namespace {
+
+// A provider name that may be quoted in a message: short, letters, digits,
+// '.', '_' and '-' only.  Anything else may be the rest of the string run
+// together with it ("SQLite Password=..." when a ';' is missing).
+bool IsPlainProviderName(const QString& provider) {
+    if (provider.isEmpty() || provider.size() > 40)
+        return false;
+    for (QChar c : provider)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('.') && c != QLatin1Char('_') &&
+            c != QLatin1Char('-'))
+            return false;
+    return true;
+}
+
+} // namespace
 
 TVhBackend BackendFromConnectionString(const QString& connStr) {
     if (connStr.trimmed().isEmpty())
@@ -68,8 +76,31 @@ TVhBackend BackendFromConnectionString(const QString& connStr) {
     for (const TVhDialect* d : AllDialects())
         if (d->IsProvider(p))
             return d->Backend();
+    if (IsPlainProviderName(provider))
+        throw EDatabaseError(
+            QStringLiteral("Unknown database provider '%1' in the connection string.").arg(provider));
     throw EDatabaseError(
-        QStringLiteral("Unknown database provider '%1' in the connection string.").arg(provider));
+        QStringLiteral("The connection string names an unknown database provider (Provider)."));
+}
+
+bool IsLockWaitTimeout(TVhBackend backend, const EDatabaseError& error) {
+    const QString code = error.NativeCode().trimmed();
+    switch (backend) {
+    case TVhBackend::SQLite:
+        // SQLITE_BUSY, SQLITE_LOCKED (also as extended codes: the low byte).
+        if (bool ok = false; !code.isEmpty()) {
+            const int n = code.toInt(&ok);
+            if (ok && ((n & 0xff) == 5 || (n & 0xff) == 6))
+                return true;
+        }
+        return error.Message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+    case TVhBackend::PostgreSQL:
+        return code == QLatin1String("55P03");
+    case TVhBackend::SQLServer:
+        // The ODBC driver joins the native codes of several records with ';'.
+        return code.split(QLatin1Char(';')).contains(QLatin1String("1222"));
+    }
+    return false;
 }
 
 // --- SQL Server over ODBC -------------------------------------------------------
@@ -103,8 +134,14 @@ QAtomicInt g_connectionCounter;
     QString msg = QStringLiteral("Cannot connect to %1.").arg(what);
     const QString detail = e.text().trimmed();
     if (!detail.isEmpty())
-        msg += QLatin1Char('\n') + TVhConnectionString::Masked(detail);
-    throw EDatabaseError(msg, e.nativeErrorCode());
+        msg += QLatin1Char('\n') + detail;
+    throw EDatabaseError(MaskSecrets(msg), e.nativeErrorCode());
+}
+
+// A statement's error with the database's text (masked: a driver's text may
+// quote anything it was given).
+[[noreturn]] void raiseQueryError(const QSqlError& e, const QString& prefix = QString()) {
+    throw EDatabaseError(MaskSecrets(prefix + e.text()), e.nativeErrorCode());
 }
 
 } // namespace
@@ -112,27 +149,38 @@ QAtomicInt g_connectionCounter;
 std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, int lockTimeoutMs, bool create,
                                                    const TVhLoginCredentials& login,
                                                    TVhSqliteJournal journal) {
-    const TVhBackend backend = BackendFromConnectionString(connStr);
-    const TVhConnectionString cs(connStr);
     TVhOpenOptions options;
     options.lockTimeoutMs = lockTimeoutMs;
     options.create = create;
     options.login = login;
     options.journal = journal;
-    std::unique_ptr<TVhConnection> c(new TVhConnection());
-    c->FDialect = &DialectFor(backend);
-    c->FConnectionName = QStringLiteral("vh_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1) + 1);
-    QSqlDatabase db = QSqlDatabase::addDatabase(c->FDialect->DriverName(), c->FConnectionName);
-    if (!db.isValid())
-        throw EDatabaseError(
-            QStringLiteral("The database driver %1 is not installed.").arg(c->FDialect->DriverName()));
-    const TVhSessionPlace place = c->FDialect->Configure(db, cs, options);
-    c->FDatabaseName = place.databaseName;
-    c->FDataFolder = place.dataFolder;
-    if (!db.open())
-        raiseOpenError(place.openTarget.isEmpty() ? c->Description() : place.openTarget, db.lastError());
-    c->FDialect->StartSession(*c, cs, options);
-    return c;
+    return Open(connStr, options);
+}
+
+std::unique_ptr<TVhConnection> TVhConnection::Open(const QString& connStr, const TVhOpenOptions& options) {
+    try {
+        const TVhBackend backend = BackendFromConnectionString(connStr);
+        const TVhConnectionString cs(connStr);
+        std::unique_ptr<TVhConnection> c(new TVhConnection());
+        c->FDialect = &DialectFor(backend);
+        c->FConnectionName = QStringLiteral("vh_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1) + 1);
+        QSqlDatabase db = QSqlDatabase::addDatabase(c->FDialect->DriverName(), c->FConnectionName);
+        if (!db.isValid())
+            throw EDatabaseError(
+                QStringLiteral("The database driver %1 is not installed.").arg(c->FDialect->DriverName()));
+        const TVhSessionPlace place = c->FDialect->Configure(db, cs, options);
+        c->FDatabaseName = place.databaseName;
+        c->FDataFolder = place.dataFolder;
+        if (!db.open())
+            raiseOpenError(place.openTarget.isEmpty() ? c->Description() : place.openTarget, db.lastError());
+        c->FDialect->StartSession(*c, cs, options);
+        return c;
+    } catch (const EDatabaseError& e) {
+        QString message = e.Message();
+        if (!options.source.isEmpty())
+            message += QStringLiteral("\nConnection string: ") + options.source;
+        throw EDatabaseError(MaskSecrets(message), e.NativeCode());
+    }
 }
 
 TVhConnection::~TVhConnection() {
@@ -149,7 +197,7 @@ QSqlDatabase TVhConnection::Database() const {
 }
 
 QString TVhConnection::Description() const {
-    return QStringLiteral("the %1 database %2").arg(BackendName(Backend()), FDatabaseName);
+    return MaskSecrets(QStringLiteral("the %1 database %2").arg(BackendName(Backend()), FDatabaseName));
 }
 
 void TVhConnection::EnsureDatabaseAvailable(const QString& databaseName) {
@@ -168,7 +216,7 @@ QSqlQuery TVhConnection::Prepare(const QString& sql, const QVariantMap& params,
     QSqlQuery q(Database());
     q.setForwardOnly(true);
     if (!q.prepare(t.text))
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        raiseQueryError(q.lastError());
     if (!params.isEmpty() || positional.isEmpty()) {
         // Names compare without regard to case.
         QHash<QString, QVariant> byName;
@@ -207,13 +255,13 @@ QSqlQuery TVhConnection::Exec(const QString& sql, const QVariantMap& params, con
             QSqlQuery q(Database());
             q.setForwardOnly(true);
             if (!q.exec(t.text))
-                throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+                raiseQueryError(q.lastError());
             return q;
         }
     }
     QSqlQuery q = Prepare(sql, params, positional);
     if (!q.exec())
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        raiseQueryError(q.lastError());
     return q;
 }
 
@@ -228,18 +276,18 @@ QVariant TVhConnection::ExecScalar(const QString& sql, const QVariantMap& params
 void TVhConnection::ExecNative(const QString& sql) {
     QSqlQuery q(Database());
     if (!q.exec(sql))
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        raiseQueryError(q.lastError());
 }
 
 QVariant TVhConnection::ExecNativeScalar(const TVhNativeQuery& query) {
     QSqlQuery q(Database());
     q.setForwardOnly(true);
     if (!q.prepare(query.sql))
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        raiseQueryError(q.lastError());
     for (const QVariant& v : query.values)
         q.addBindValue(v);
     if (!q.exec())
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        raiseQueryError(q.lastError());
     return q.next() ? q.value(0) : QVariant();
 }
 
@@ -247,27 +295,23 @@ void TVhConnection::BeginTransaction() {
     const QString begin = FDialect->BeginWriteSql();
     if (begin.isEmpty()) {
         if (!Database().transaction())
-            throw EDatabaseError(
-                QStringLiteral("Cannot start a transaction: %1").arg(Database().lastError().text()));
+            raiseQueryError(Database().lastError(), QStringLiteral("Cannot start a transaction: "));
         return;
     }
     QSqlQuery q(Database());
     if (!q.exec(begin))
-        throw EDatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(q.lastError().text()),
-                             q.lastError().nativeErrorCode());
+        raiseQueryError(q.lastError(), QStringLiteral("Cannot start a transaction: "));
 }
 
 void TVhConnection::Commit() {
     if (FDialect->BeginWriteSql().isEmpty()) {
         if (!Database().commit())
-            throw EDatabaseError(
-                QStringLiteral("Cannot commit the transaction: %1").arg(Database().lastError().text()));
+            raiseQueryError(Database().lastError(), QStringLiteral("Cannot commit the transaction: "));
         return;
     }
     QSqlQuery q(Database());
     if (!q.exec(QStringLiteral("COMMIT")))
-        throw EDatabaseError(QStringLiteral("Cannot commit the transaction: %1").arg(q.lastError().text()),
-                             q.lastError().nativeErrorCode());
+        raiseQueryError(q.lastError(), QStringLiteral("Cannot commit the transaction: "));
 }
 
 void TVhConnection::Rollback() {

@@ -14,6 +14,7 @@
 // and translated by the back end's dialect (VhDialect.h).
 
 #include "config/VhLoginCredentials.h"
+#include "core/utErrors.h"
 #include "db/VhDialect.h"
 
 #include <QPair>
@@ -35,8 +36,8 @@ public:
     QString FirstValue(std::initializer_list<const char*> names) const;
     const QList<QPair<QString, QString>>& Items() const { return FItems; }
 
-    // The text with every secret (Password, Pwd) replaced by "***", for
-    // messages and diagnostics.
+    // The text with every secret replaced by "***": MaskSecrets
+    // (core/utSecrets.h), the program's one masking routine.
     static QString Masked(const QString& text);
 
 private:
@@ -44,8 +45,15 @@ private:
 };
 
 // The back end a connection string names.  Raises EDatabaseError for an empty
-// string, a string without Provider, or an unknown provider.
+// string, a string without Provider, or an unknown provider.  The messages
+// never quote the string's values; an unknown provider is named only when it
+// is a plain name (letters, digits, '.', '_', '-').
 TVhBackend BackendFromConnectionString(const QString& connStr);
+
+// True when an error is the back end's "a lock wait ran out": SQLite's
+// "database is locked" (busy), PostgreSQL's lock_timeout (55P03), SQL
+// Server's lock request time-out (1222).
+bool IsLockWaitTimeout(TVhBackend backend, const EDatabaseError& error);
 
 // The ODBC connection string (FreeTDS) for a SQL Server connection string.
 QString BuildOdbcConnectionString(const TVhConnectionString& cs);
@@ -68,6 +76,12 @@ struct TVhOpenOptions {
     bool create = false;
     TVhLoginCredentials login;
     TVhSqliteJournal journal = TVhSqliteJournal::WriteAheadLog;
+    // Where the connection string came from, for messages ("program 'FI' of
+    // the connection registry", "/etc/Varnholt.Cfg/Varnholt.ini
+    // (DataProvider.ConnStr)"); it names keys, files and programs, never
+    // values of the string.  Errors end with a line "Connection string: "
+    // + source.  Empty: the messages say nothing about it.
+    QString source;
 };
 
 // An open connection to one suite database.  Owns the Qt connection and
@@ -76,7 +90,9 @@ class TVhConnection {
 public:
     // Opens a connection.  lockTimeoutMs is the server's lock wait for this
     // session (-1 waits indefinitely).  Raises EDatabaseError with a message
-    // that never contains a password.
+    // that never contains a password: it names the keys of the connection
+    // string (not their values), the database and, when given, the source
+    // of the string; a driver's own text is passed through MaskSecrets.
     // `create`: SQLite only, creates a missing database file (administration).
     // `login`, when set, is the user and password handed to the driver in
     // place of those of the connection string (no effect on SQLite).
@@ -84,6 +100,7 @@ public:
     static std::unique_ptr<TVhConnection> Open(const QString& connStr, int lockTimeoutMs = -1,
                                                bool create = false, const TVhLoginCredentials& login = {},
                                                TVhSqliteJournal journal = TVhSqliteJournal::WriteAheadLog);
+    static std::unique_ptr<TVhConnection> Open(const QString& connStr, const TVhOpenOptions& options);
     ~TVhConnection();
     TVhConnection(const TVhConnection&) = delete;
     TVhConnection& operator=(const TVhConnection&) = delete;
@@ -93,7 +110,8 @@ public:
     TVhBackend Backend() const { return FDialect->Backend(); }
     // The suite database this connection is on, upper case ("FI", "CFG").
     QString DatabaseName() const { return FDatabaseName; }
-    // A short description for messages: back end and database, never secrets.
+    // A short description for messages: back end and database, never secrets
+    // (masked like every message).
     QString Description() const;
     // The folder of the suite's database files where the back end keeps them
     // in files (SQLite), else empty.

@@ -1,10 +1,13 @@
 #include "db/VhConfigInfo.h"
 
 #include "core/utErrors.h"
+#include "core/utSecrets.h"
 #include "db/VhBackend.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
+#include <optional>
 
 namespace {
 
@@ -70,32 +73,91 @@ QString TVhCustomConfigInfo::GetLogPath(const QString& AProgramID) {
 
 // -------------------------------------------------------------- TVhConfigInfo
 
+namespace {
+
+// The message for a registry another program holds: the database file on
+// SQLite, the registry's table elsewhere.
+QString RegistryHeldMessage(TVhBackend backend, const QString& connStr) {
+    QString what = QStringLiteral("The connection registry (table ConnectLib)");
+    if (backend == TVhBackend::SQLite) {
+        const QString file = TVhConnectionString(connStr).FirstValue({"Data Source", "Database"});
+        what = QStringLiteral("The connection registry %1").arg(QFileInfo(file).absoluteFilePath());
+    }
+    return what + QStringLiteral(" is held by another program: it could not be read within %1 seconds.")
+                      .arg(kVhRegistryLockTimeoutMs / 1000);
+}
+
+// The back end a connection string names, if it names a known one.
+std::optional<TVhBackend> BackendOf(const QString& connStr) {
+    try {
+        return BackendFromConnectionString(connStr);
+    } catch (const EDatabaseError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+template <typename TRead> auto TVhConfigInfo::ReadRegistry(TRead read) {
+    const QString connStr = ConnectionString();
+    TVhOpenOptions options;
+    options.lockTimeoutMs = kVhRegistryLockTimeoutMs;
+    options.login = LoginCredentials();
+    options.journal = TVhSqliteJournal::AsStored;
+    options.source = ConnectionStringSource();
+    const QString sourceLine = QStringLiteral("\nConnection string: ") + options.source;
+    // A connection of its own, closed again on every exit (the query goes
+    // first, then the connection).  The lock may stop the session's set-up
+    // already (SQLite reads the file's schema there).
+    std::unique_ptr<TVhConnection> conn;
+    try {
+        conn = TVhConnection::Open(connStr, options);
+        return read(*conn);
+    } catch (const EDatabaseError& e) {
+        if (const std::optional<TVhBackend> backend = BackendOf(connStr);
+            backend && IsLockWaitTimeout(*backend, e))
+            throw EDatabaseError(MaskSecrets(RegistryHeldMessage(*backend, connStr) + sourceLine),
+                                 e.NativeCode());
+        if (!conn)
+            throw; // the connect's own message names the source
+        throw EDatabaseError(MaskSecrets(e.Message() + sourceLine), e.NativeCode());
+    }
+}
+
 QString TVhConfigInfo::LookupProgramValue(const QString& AProgramID, const QString& AColumn,
                                           const QString& ADefault) {
     if (!IsPlainIdentifier(AColumn))
         throw Exception(QStringLiteral("Invalid column name for the connection registry: %1").arg(AColumn));
-    // A connection of its own, closed again on every exit (the query goes
-    // first, then the connection).
-    std::unique_ptr<TVhConnection> conn =
-        TVhConnection::Open(ConnectionString(), -1, false, LoginCredentials(), TVhSqliteJournal::AsStored);
-    QSqlQuery query = conn->Exec(QStringLiteral("SELECT ") + AColumn +
-                                     QStringLiteral(", UseInitial FROM ConnectLib (readuncommitted) "
-                                                    "WHERE ProgramID = :ProgramID"),
-                                 {{QStringLiteral("ProgramID"), AProgramID}});
-    if (!query.next())
-        return QString();
-    if (IsTrue(query.value(1)))
-        return ADefault;
-    const QVariant value = query.value(0);
-    return value.isNull() ? QString() : value.toString();
+    const QVariant value = ReadRegistry([&](TVhConnection& conn) -> QVariant {
+        QSqlQuery query = conn.Exec(QStringLiteral("SELECT ") + AColumn +
+                                        QStringLiteral(", UseInitial FROM ConnectLib (readuncommitted) "
+                                                       "WHERE ProgramID = :ProgramID"),
+                                    {{QStringLiteral("ProgramID"), AProgramID}});
+        if (!query.next())
+            return QString();
+        if (IsTrue(query.value(1)))
+            return ADefault;
+        const QVariant v = query.value(0);
+        return v.isNull() ? QString() : v.toString();
+    });
+    const QString text = value.toString();
+    if (text.size() > kVhMaxConnectionStringLength)
+        throw EDatabaseError(
+            QStringLiteral("The %1 value of program '%2' in the connection registry is longer "
+                           "than %3 characters.")
+                .arg(AColumn, AProgramID)
+                .arg(kVhMaxConnectionStringLength));
+    return text;
 }
 
 void TVhConfigInfo::GetProgramList(QStringList& APrograms) {
-    std::unique_ptr<TVhConnection> conn =
-        TVhConnection::Open(ConnectionString(), -1, false, LoginCredentials(), TVhSqliteJournal::AsStored);
-    QSqlQuery query =
-        conn->Exec(QStringLiteral("SELECT ProgramID FROM ConnectLib (readuncommitted) ORDER BY ProgramID"));
-    APrograms.clear();
-    while (query.next())
-        APrograms << query.value(0).toString();
+    const QStringList programs = ReadRegistry([](TVhConnection& conn) {
+        QSqlQuery query = conn.Exec(
+            QStringLiteral("SELECT ProgramID FROM ConnectLib (readuncommitted) ORDER BY ProgramID"));
+        QStringList list;
+        while (query.next())
+            list << query.value(0).toString();
+        return list;
+    });
+    APrograms = programs;
 }

@@ -9,11 +9,25 @@
 //
 // Nothing is cached: every look-up opens its own connection and reads the
 // registry again, so a changed row takes effect at the next connect.
+//
+// A look-up waits at most kVhRegistryLockTimeoutMs for a lock another
+// program holds on the registry (a SQLite file under a write transaction, a
+// locked ConnectLib table); then it raises EDatabaseError with a message
+// that names the registry (the database file on SQLite) and says that
+// another program holds it.  The messages of the look-ups name the
+// configuration file and key the registry's connection string comes from,
+// never the string's values.  A registry value longer than
+// kVhMaxConnectionStringLength is refused.
 
 #include "config/VarnholtCfg.h"
 
 #include <QString>
 #include <QStringList>
+
+class TVhConnection;
+
+// The lock wait of a registry look-up, in milliseconds.
+inline constexpr int kVhRegistryLockTimeoutMs = 5000;
 
 class TVhCustomConfigInfo : public TVarnholtIni {
     Q_OBJECT
@@ -56,9 +70,16 @@ public:
     void GetProgramList(QStringList& APrograms) override;
 
 protected:
-    // Reads the row on a new connection of its own (lock wait unlimited),
-    // without waiting for rows other sessions are changing.  `AColumn` is one
-    // of the registry's own column names.  Errors of the database propagate.
+    // Reads the row on a new connection of its own (lock wait
+    // kVhRegistryLockTimeoutMs), without waiting for rows other sessions are
+    // changing.  `AColumn` is one of the registry's own column names.  Errors
+    // of the database propagate, with the source of the registry's
+    // connection string.
     QString LookupProgramValue(const QString& AProgramID, const QString& AColumn,
                                const QString& ADefault) override;
+
+private:
+    // Runs `read` on a new connection to the registry; turns its errors into
+    // the messages described above.
+    template <typename TRead> auto ReadRegistry(TRead read);
 };

@@ -15,6 +15,7 @@
 #include "db/VhServerRoutines.h"
 
 #include <QSqlDatabase>
+#include <algorithm>
 
 QString PostgresSchemaName(const QString& databaseName) {
     return databaseName.trimmed().toLower();
@@ -88,8 +89,10 @@ public:
             const QString schema = QuoteIdentifier(PostgresSchemaName(c.DatabaseName()));
             c.ExecNative(QStringLiteral("SET search_path TO %1, public").arg(schema));
         }
-        c.ExecNative(QStringLiteral("SET lock_timeout = %1")
-                         .arg(options.lockTimeoutMs < 0 ? 0 : options.lockTimeoutMs));
+        // lock_timeout 0 is PostgreSQL's "wait indefinitely" (our -1); our 0,
+        // "do not wait", is the shortest wait it has.
+        const int lockTimeout = options.lockTimeoutMs < 0 ? 0 : std::max(options.lockTimeoutMs, 1);
+        c.ExecNative(QStringLiteral("SET lock_timeout = %1").arg(lockTimeout));
     }
 
     // --- schema ---

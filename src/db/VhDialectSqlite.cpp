@@ -3,6 +3,7 @@
 // connection (VhSqliteFunctions.h); dates kept as text.
 
 #include "core/utErrors.h"
+#include "core/utSecrets.h"
 #include "db/VhBackend.h"
 #include "db/VhDialectBackends.h"
 #include "db/VhRecordLockProviders.h"
@@ -82,16 +83,20 @@ public:
             throw EDatabaseError(
                 QStringLiteral("The connection string names no database file (Data Source)."));
         const QFileInfo fi(file);
+        // The message names the key, not its value: a value run together
+        // with the next item (a ';' missing) would show that item too.
         if (!options.create && !fi.exists())
             throw EDatabaseError(
-                QStringLiteral("Cannot connect to %1: the database file does not exist.").arg(file));
+                QStringLiteral("Cannot connect: the database file that the connection string names "
+                               "(Data Source) does not exist."));
         TVhSessionPlace place;
         place.dataFolder = fi.absolutePath();
         place.databaseName = cs.Value(QStringLiteral("Initial Catalog")).trimmed().toUpper();
         if (place.databaseName.isEmpty())
             place.databaseName = fi.completeBaseName().toUpper();
-        place.openTarget = fi.absoluteFilePath();
         db.setDatabaseName(fi.absoluteFilePath());
+        // The busy time-out: how long a statement waits for another
+        // connection's lock on the file (-1: indefinitely).
         const int busy = options.lockTimeoutMs < 0 ? std::numeric_limits<int>::max() : options.lockTimeoutMs;
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busy));
         return place;
@@ -112,15 +117,19 @@ public:
     // <folder>/<NAME>.db, attached under its name.
     void AttachDatabase(TVhConnection& c, const QString& name) const override {
         const QString file = findDatabaseFile(c.DataFolder(), name);
+        // The folder comes from the connection string's Data Source: masked
+        // like every message that may carry a part of it.
         if (file.isEmpty())
-            throw EDatabaseError(QStringLiteral("The database %1 is not available (no file %1.db in %2).")
-                                     .arg(name, c.DataFolder()));
+            throw EDatabaseError(
+                MaskSecrets(QStringLiteral("The database %1 is not available (no file %1.db in %2).")
+                                .arg(name, c.DataFolder())));
         QSqlQuery q(c.Database());
         q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + QuoteIdentifier(name));
         q.addBindValue(file);
         if (!q.exec())
             throw EDatabaseError(
-                QStringLiteral("Cannot attach the database %1: %2").arg(name, q.lastError().text()),
+                MaskSecrets(
+                    QStringLiteral("Cannot attach the database %1: %2").arg(name, q.lastError().text())),
                 q.lastError().nativeErrorCode());
     }
 

@@ -1,5 +1,6 @@
 #include "db/VhSQLDatabase.h"
 
+#include "core/utSecrets.h"
 #include "db/VhBackend.h"
 #include "db/VhConfigInfo.h"
 #include "db/VhDataSet.h"
@@ -18,7 +19,7 @@ QSqlQuery VhExecDirect(TVhConnection& connection, const QString& sql) {
         connection.EnsureDatabaseAvailable(database);
     QSqlQuery q(connection.Database());
     if (!q.exec(t.text))
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        throw EDatabaseError(MaskSecrets(q.lastError().text()), q.lastError().nativeErrorCode());
     return q;
 }
 
@@ -103,13 +104,26 @@ void TVhSQLDatabase::Open() {
             QStringLiteral("%1: No connection string.")
                 .arg(objectName().isEmpty() ? QStringLiteral("TVhSQLDatabase") : objectName()));
     }
+    TVhOpenOptions options;
+    options.lockTimeoutMs = EffectiveLockTimeout();
     // A login the configuration supplies goes with the strings it gives.
     const bool fromConfig = FVhConfigInfo && !FProgramName.isEmpty();
-    FConnection = TVhConnection::Open(FConnectString, FOptions.DefaultLockTimeout, false,
-                                      fromConfig ? FVhConfigInfo->LoginCredentials() : TVhLoginCredentials());
+    if (fromConfig) {
+        options.login = FVhConfigInfo->LoginCredentials();
+        options.source = QStringLiteral("program '%1' of the connection registry").arg(FProgramName);
+    }
+    FConnection = TVhConnection::Open(FConnectString, options);
     ++FConnectCount;
     if (AfterConnect)
         AfterConnect(*this);
+}
+
+int TVhSQLDatabase::EffectiveLockTimeout() const {
+    if (FOptions.DefaultLockTimeout >= 0)
+        return FOptions.DefaultLockTimeout;
+    if (FVhConfigInfo && !FProgramName.isEmpty())
+        return FVhConfigInfo->LockTimeout();
+    return FOptions.DefaultLockTimeout;
 }
 
 void TVhSQLDatabase::Close() {

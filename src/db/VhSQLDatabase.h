@@ -36,8 +36,13 @@ struct TVhSQLDatabaseOptions {
     // The provider as it was given ("SQLOLEDB.1", or the name of a provider
     // value); kept as text and given back in the same form.
     QString Provider;
-    // The server's lock wait for this session in milliseconds; -1 waits
-    // indefinitely.  Applies from the next connect.
+    // The server's lock wait for this session in milliseconds; applies from
+    // the next connect.  -1 (the default): a connection that takes its
+    // string from a configuration waits as long as the configuration says
+    // (TVarnholtIni::LockTimeout: [DataProvider] LockTimeout, else
+    // kVhDefaultLockTimeoutMs, 10 seconds), so no wait of the program is
+    // unbounded unless that setting asks for it; one without a
+    // configuration (tools, tests) waits indefinitely.
     int DefaultLockTimeout = -1;
     // Kept for stored definitions; no effect.
     bool KeepDesignConnected = false;
@@ -83,8 +88,12 @@ public:
 
     // Connects: reads the connection string again (see above) and opens it.
     // Raises EDatabaseError - "No connection string for program 'X'." when the
-    // registry has none - with a message that never holds a password.
+    // registry has none - with a message that never holds a password and
+    // names the registry program the string came from.
     void Open();
+    // The lock wait the next connect uses (Options().DefaultLockTimeout as
+    // described there), in milliseconds; -1 waits indefinitely.
+    int EffectiveLockTimeout() const;
     void Close();
     bool Connected() const { return FConnection != nullptr; }
     void SetConnected(bool connected);

@@ -3,6 +3,7 @@
 // event handlers, and the process-wide handlers in a child process.
 #include "app/uiApplication.h"
 #include "app/utCrashReport.h"
+#include "config/tsSecretCorpus.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utScriptedPrompts.h"
@@ -91,6 +92,8 @@ private slots:
     void reportTypes_data();
     void reportTypes();
     void secretInAnErrorMessageNeverAppears();
+    void secretCorpusNeverAppears_data();
+    void secretCorpusNeverAppears();
     void reportWithoutSignedInUser();
     void secondReportInTheSameSecondGetsItsOwnFile();
     void reportErrorOfTheSignIn();
@@ -286,6 +289,46 @@ void TestCrashReport::secretInAnErrorMessageNeverAppears() {
         masked.contains(QStringLiteral("Host=db1;Port=5432;User ID=fi;Password=***;Initial Catalog=CFG")));
     QVERIFY2(text.contains(QStringLiteral("    ") + masked + QLatin1Char('\n')), qPrintable(text));
     QVERIFY(FPrompts->LastText().startsWith(masked + QStringLiteral("\n\n")));
+}
+
+void TestCrashReport::secretCorpusNeverAppears_data() {
+    QTest::addColumn<QString>("connStr");
+    // A database file that does not exist: every string fails to connect.
+    for (const TSecretCase& c :
+         SecretConnectionStrings(QStringLiteral("Provider=SQLite;Data Source=/nowhere/fi-test/FI.db")))
+        QTest::newRow(qPrintable(c.name)) << c.text;
+}
+
+void TestCrashReport::secretCorpusNeverAppears() {
+    QFETCH(QString, connStr);
+    // The connect error, and texts that quote the string as it is: shown
+    // and reported, never with the secret.
+    std::exception_ptr connectError;
+    try {
+        TVhConnection::Open(connStr);
+    } catch (...) {
+        connectError = std::current_exception();
+    }
+    QVERIFY(connectError);
+    const std::exception_ptr errors[] = {
+        connectError,
+        std::make_exception_ptr(EDatabaseError(QStringLiteral("Cannot open ") + connStr)),
+        std::make_exception_ptr(std::runtime_error(connStr.toStdString())),
+    };
+    for (const std::exception_ptr& error : errors) {
+        const QString path = CrashReporter().HandleException(error, QStringLiteral("Start-up"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY2(!ReadAll(path).contains(kSecretMarker, Qt::CaseInsensitive), qPrintable(ReadAll(path)));
+        QVERIFY2(!FPrompts->LastText().contains(kSecretMarker, Qt::CaseInsensitive),
+                 qPrintable(FPrompts->LastText()));
+    }
+    const QString path = CrashReporter().ReportError(QStringLiteral("Login"), connStr);
+    QVERIFY2(!ReadAll(path).contains(kSecretMarker, Qt::CaseInsensitive), qPrintable(ReadAll(path)));
+    QVERIFY2(!FPrompts->LastText().contains(kSecretMarker, Qt::CaseInsensitive),
+             qPrintable(FPrompts->LastText()));
+    // Nothing else was written.
+    for (const QString& file : ReportFiles(FFolder))
+        QVERIFY2(!ReadAll(file).contains(kSecretMarker, Qt::CaseInsensitive), qPrintable(file));
 }
 
 void TestCrashReport::reportWithoutSignedInUser() {

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -92,6 +93,11 @@ private slots:
     void overlay_data();
     void overlay();
     void connectionStringAppliesOverlayOnEveryRead();
+    void connectionStringLength_data();
+    void connectionStringLength();
+    void connectionStringSource();
+    void lockTimeoutSetting_data();
+    void lockTimeoutSetting();
 
     void libPath_data();
     void libPath();
@@ -554,6 +560,108 @@ void TestVarnholtCfg::connectionStringAppliesOverlayOnEveryRead() {
 }
 
 // ------------------------------------------------------------------ LibPath
+
+void TestVarnholtCfg::connectionStringLength_data() {
+    QTest::addColumn<QString>("where"); // file, overlay or setter
+    QTest::addColumn<int>("length");
+    for (const char* where : {"file", "overlay", "setter"}) {
+        QTest::addRow("%s, at the limit", where) << where << int(kVhMaxConnectionStringLength);
+        QTest::addRow("%s, one more", where) << where << int(kVhMaxConnectionStringLength) + 1;
+        QTest::addRow("%s, a megabyte", where) << where << (1 << 20);
+    }
+}
+
+void TestVarnholtCfg::connectionStringLength() {
+    QFETCH(QString, where);
+    QFETCH(int, length);
+    const QString head = QStringLiteral("Provider=SQLite;Data Source=/data/");
+    const QString text = head + QString(length - head.size(), QLatin1Char('x'));
+    const bool accepted = length <= kVhMaxConnectionStringLength;
+    const QString path = FTree->Path(QStringLiteral("bin/Varnholt.Cfg/Varnholt.ini"));
+    FTree->Make(QStringLiteral("bin/Varnholt.Cfg/Varnholt.ini"),
+                where == QLatin1String("file") ? "[DataProvider]\nConnStr=" + text.toUtf8() + "\n"
+                                               : kValidIni);
+    QString kind;
+    if (where == QLatin1String("file")) {
+        const QString message = RaisedMessage(
+            [&] {
+                TVarnholtIni ini(nullptr, FTree->Program(QStringLiteral("bin")));
+                QCOMPARE(ini.ConnectionString(), text);
+            },
+            &kind);
+        QCOMPARE(message, accepted ? QString()
+                                   : QStringLiteral("The database connection information in ") + path +
+                                         QStringLiteral(" (DataProvider.ConnStr) is longer than 65536 "
+                                                        "characters."));
+        QCOMPARE(kind, accepted ? QStringLiteral("none") : QStringLiteral("config"));
+        return;
+    }
+    TVarnholtIni ini(nullptr, FTree->Program(QStringLiteral("bin")));
+    ini.SetOverrideSettings(true);
+    ini.SetConnectionStringOverlay(QStringLiteral("Initial Catalog=FI"));
+    const QString before = ini.ConnectionString();
+    const bool overlay = where == QLatin1String("overlay");
+    const QString message = RaisedMessage(
+        [&] {
+            if (overlay)
+                ini.SetConnectionStringOverlay(text);
+            else
+                ini.SetConnectionString(text);
+        },
+        &kind);
+    if (accepted) {
+        QCOMPARE(message, QString());
+        QCOMPARE(overlay ? ini.ConnectionStringOverlay() : ini.ConnectionString().left(text.size()), text);
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("Cannot set %1: it is longer than 65536 characters.")
+                          .arg(overlay ? QStringLiteral("ConnectionStringOverlay")
+                                       : QStringLiteral("ConnectionString")));
+    QCOMPARE(kind, QStringLiteral("general"));
+    // A refused value changes nothing.
+    QCOMPARE(ini.ConnectionStringOverlay(), QStringLiteral("Initial Catalog=FI"));
+    QCOMPARE(ini.ConnectionString(), before);
+}
+
+void TestVarnholtCfg::connectionStringSource() {
+    FTree->Make(QStringLiteral("bin/Varnholt.Cfg/Varnholt.ini"),
+                "[DataProvider]\nConnStr=Provider=SQLite;Data Source=/d/CFG.db Password=s3cret\n");
+    TVarnholtIni ini(nullptr, FTree->Program(QStringLiteral("bin")));
+    const QString file = FTree->Path(QStringLiteral("bin/Varnholt.Cfg/Varnholt.ini"));
+    // The file and key, never the values of the string.
+    QCOMPARE(ini.ConnectionStringSource(), file + QStringLiteral(" (DataProvider.ConnStr)"));
+    ini.SetConnectionStringOverlay(QStringLiteral("User ID=clerk;Password=s3cret"));
+    QCOMPARE(ini.ConnectionStringSource(),
+             file + QStringLiteral(" (DataProvider.ConnStr), with the connection-string overlay"));
+    ini.SetOverrideSettings(true);
+    QCOMPARE(ini.ConnectionStringSource(),
+             file + QStringLiteral(" (DataProvider.ConnStr), with the connection-string overlay"));
+    ini.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=/other.db"));
+    ini.SetConnectionStringOverlay(QString());
+    QCOMPARE(ini.ConnectionStringSource(), QStringLiteral("the connection string the program set"));
+}
+
+void TestVarnholtCfg::lockTimeoutSetting_data() {
+    QTest::addColumn<QByteArray>("line"); // empty: no LockTimeout line
+    QTest::addColumn<int>("expected");
+    QTest::newRow("missing: the bounded default") << QByteArray() << kVhDefaultLockTimeoutMs;
+    QTest::newRow("milliseconds") << QByteArray("LockTimeout=2500") << 2500;
+    QTest::newRow("no wait") << QByteArray("LockTimeout=0") << 0;
+    QTest::newRow("-1 waits indefinitely") << QByteArray("LockTimeout=-1") << -1;
+    QTest::newRow("any negative number does") << QByteArray("locktimeout=-30") << -1;
+    QTest::newRow("not a number") << QByteArray("LockTimeout=forever") << kVhDefaultLockTimeoutMs;
+    QTest::newRow("empty") << QByteArray("LockTimeout=") << kVhDefaultLockTimeoutMs;
+    QTest::newRow("beyond an int") << QByteArray("LockTimeout=99999999999")
+                                   << std::numeric_limits<int>::max();
+}
+
+void TestVarnholtCfg::lockTimeoutSetting() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, expected);
+    FTree->Make(QStringLiteral("bin/Varnholt.Cfg/Varnholt.ini"), kValidIni + line + "\n");
+    TVarnholtIni ini(nullptr, FTree->Program(QStringLiteral("bin")));
+    QCOMPARE(ini.LockTimeout(), expected);
+}
 
 void TestVarnholtCfg::libPath_data() {
     QTest::addColumn<QString>("value");

@@ -11,7 +11,18 @@ private slots:
     void masks();
     void noSecretSurvivesMalformedStrings_data();
     void noSecretSurvivesMalformedStrings();
+    void logLinesAreMasked();
 };
+
+namespace {
+
+QStringList g_loggedLines;
+
+void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    g_loggedLines << message;
+}
+
+} // namespace
 
 void TestSecrets::masks_data() {
     QTest::addColumn<QString>("text");
@@ -36,6 +47,12 @@ void TestSecrets::masks_data() {
                                             << "OldPassword=***";
     QTest::newRow("line end ends the value") << "Password=s3cr3t\nnext line"
                                              << "Password=***\nnext line";
+    QTest::newRow("colon form") << "login failed, password: s3cr3t"
+                                << "login failed, password: ***";
+    QTest::newRow("line end after the =") << "Password=\ns3cr3t;x=1"
+                                          << "Password=\n***;x=1";
+    QTest::newRow("line end before the =") << "Pwd\r\n=s3cr3t"
+                                           << "Pwd\r\n=***";
     QTest::newRow("several") << "Pwd=a;x=1;password=b"
                              << "Pwd=***;x=1;password=***";
     QTest::newRow("the word alone is kept") << "The password is wrong."
@@ -77,6 +94,10 @@ void TestSecrets::noSecretSurvivesMalformedStrings_data() {
         "Data Source=/x.db %1=SECRET User ID=fi",
         "=;=%1=SECRET",
         "%1=SECRETSECRET%1=SECRET",
+        "%1:SECRET",
+        "%1 : SECRET",
+        "%1\n=\nSECRET;y=2",
+        "x=1 %1=\r\n SECRET",
     };
     for (const QString& key : keys)
         for (const QString& shape : shapes) {
@@ -90,6 +111,22 @@ void TestSecrets::noSecretSurvivesMalformedStrings() {
     const QString masked = MaskSecrets(text);
     QVERIFY2(!masked.contains(QLatin1String("SEC")), qPrintable(masked));
     QVERIFY2(masked.contains(QLatin1String(MaskedSecret)), qPrintable(masked));
+}
+
+void TestSecrets::logLinesAreMasked() {
+    // The handler that writes the log lines, then the masking in front of
+    // it (installed twice: the second time changes nothing).
+    const QtMessageHandler testHandler = qInstallMessageHandler(CaptureMessage);
+    const auto restore = qScopeGuard([&] { qInstallMessageHandler(testHandler); });
+    InstallSecretMaskingMessageHandler();
+    InstallSecretMaskingMessageHandler();
+    g_loggedLines.clear();
+    qWarning("Cannot open Provider=SQLite;Data Source=/x.db Password=s3cr3t");
+    qInfo("login failed for fi, pwd: s3cr3t");
+    qCritical("plain line");
+    QCOMPARE(g_loggedLines,
+             QStringList({QStringLiteral("Cannot open Provider=SQLite;Data Source=/x.db Password=***"),
+                          QStringLiteral("login failed for fi, pwd: ***"), QStringLiteral("plain line")}));
 }
 
 QTEST_GUILESS_MAIN(TestSecrets)

@@ -1,11 +1,15 @@
+#include "config/tsSecretCorpus.h"
 #include "core/utErrors.h"
 #include "support/tsBackend.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <limits>
 
 class TestConnection : public QObject {
     Q_OBJECT
@@ -21,6 +25,15 @@ private slots:
     void topBecomesLimit();
     void soundexOnEveryBackend();
     void failedConnectHidesPassword();
+    void connectErrorsNeverShowSecrets();
+    void providerNamedOnlyWhenPlain_data();
+    void providerNamedOnlyWhenPlain();
+    void missingDatabaseFileNamesTheKey();
+    void lockWaitsReachTheSession_data();
+    void lockWaitsReachTheSession();
+    void lockWaitTimeoutIsRecognised();
+    void lockWaitCodes_data();
+    void lockWaitCodes();
     void transactionsRollBack();
     void sqliteJournalModes();
     void quotedBackslashesRoundTrip_data();
@@ -162,6 +175,175 @@ void TestConnection::failedConnectHidesPassword() {
         QVERIFY2(!e.Message().contains(QLatin1String("s3cret")), qPrintable(e.Message()));
         QVERIFY(!e.Message().isEmpty());
     }
+}
+
+void TestConnection::connectErrorsNeverShowSecrets() {
+    // Every shape of password item, at every place: a connection either
+    // opens (its description shows no secret) or fails with a message that
+    // shows none and names the source of the string.
+    int failed = 0;
+    for (const TSecretCase& c : SecretConnectionStrings(dbs->ConnectionString(QStringLiteral("FI")))) {
+        TVhOpenOptions options;
+        options.source = QStringLiteral("the test's corpus");
+        try {
+            auto connection = TVhConnection::Open(c.text, options);
+            QVERIFY2(!connection->Description().contains(kSecretMarker, Qt::CaseInsensitive),
+                     qPrintable(c.name));
+        } catch (const EDatabaseError& e) {
+            ++failed;
+            QVERIFY2(!e.Message().contains(kSecretMarker, Qt::CaseInsensitive),
+                     qPrintable(c.name + QStringLiteral(": ") + e.Message()));
+            QVERIFY2(e.Message().endsWith(QStringLiteral("\nConnection string: the test's corpus")),
+                     qPrintable(c.name + QStringLiteral(": ") + e.Message()));
+        }
+    }
+    QVERIFY(failed > 0);
+}
+
+void TestConnection::providerNamedOnlyWhenPlain_data() {
+    QTest::addColumn<QString>("connStr");
+    QTest::addColumn<QString>("message");
+    const QString unnamed =
+        QStringLiteral("The connection string names an unknown database provider (Provider).");
+    QTest::newRow("plain name") << "Provider=Nope;Password=s3cret"
+                                << "Unknown database provider 'Nope' in the connection string.";
+    QTest::newRow("dotted name") << "Provider=Nope_Two.19;Pwd=s3cret"
+                                 << "Unknown database provider 'Nope_Two.19' in the connection string.";
+    QTest::newRow("run on into the password")
+        << "Provider=SQLite Password=s3cret;Data Source=/x.db" << unnamed;
+    QTest::newRow("run on, no blank") << "Provider=SQLitePwd=s3cret" << unnamed;
+    QTest::newRow("quoted") << "Provider='s3cret'" << unnamed;
+    QTest::newRow("very long") << "Provider=" + QString(41, QLatin1Char('x')) << unnamed;
+}
+
+void TestConnection::providerNamedOnlyWhenPlain() {
+    QFETCH(QString, connStr);
+    QFETCH(QString, message);
+    try {
+        TVhConnection::Open(connStr);
+        QFAIL("connected with an unknown provider");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+void TestConnection::missingDatabaseFileNamesTheKey() {
+    // The value of Data Source runs on into the password item: the message
+    // names the key, not the value.
+    const QString connStr =
+        QStringLiteral("Provider=SQLite;Data Source=%1/missing/NOPE.db Password=s3cret").arg(dbs->Folder());
+    TVhOpenOptions options;
+    options.source = QStringLiteral("program 'FI' of the connection registry");
+    try {
+        TVhConnection::Open(connStr, options);
+        QFAIL("connected to a file that does not exist");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message(),
+                 QStringLiteral("Cannot connect: the database file that the connection string names "
+                                "(Data Source) does not exist.\nConnection string: program 'FI' of "
+                                "the connection registry"));
+    }
+}
+
+void TestConnection::lockWaitsReachTheSession_data() {
+    QTest::addColumn<int>("timeout");
+    QTest::newRow("indefinitely") << -1;
+    QTest::newRow("no wait") << 0;
+    QTest::newRow("1.5 seconds") << 1500;
+}
+
+void TestConnection::lockWaitsReachTheSession() {
+    QFETCH(int, timeout);
+    auto c = dbs->Connect(QStringLiteral("FI"), timeout);
+    if (dbs->Backend() == TVhBackend::SQLite) {
+        QCOMPARE(c->ExecScalar(QStringLiteral("PRAGMA busy_timeout")).toLongLong(),
+                 timeout < 0 ? qint64(std::numeric_limits<int>::max()) : qint64(timeout));
+    } else {
+        // PostgreSQL's 0 is "indefinitely": "no wait" is its shortest wait.
+        const QString expected =
+            timeout < 0 ? QStringLiteral("0") : QStringLiteral("%1ms").arg(std::max(timeout, 1));
+        QCOMPARE(c->ExecScalar(QStringLiteral("SELECT current_setting('lock_timeout')")).toString(),
+                 expected);
+    }
+}
+
+void TestConnection::lockWaitTimeoutIsRecognised() {
+    // Another session holds a lock the statement needs; the statement gives
+    // up after the session's lock wait with an error the back end's test
+    // recognises.
+    auto holder = dbs->Connect(QStringLiteral("FI"));
+    auto waiter = dbs->Connect(QStringLiteral("FI"), 300);
+    const bool sqlite = dbs->Backend() == TVhBackend::SQLite;
+    if (sqlite) {
+        holder->BeginTransaction();
+    } else {
+        holder->ExecNative(QStringLiteral("BEGIN"));
+        holder->ExecNative(QStringLiteral("LOCK TABLE T IN ACCESS EXCLUSIVE MODE"));
+    }
+    const auto release = qScopeGuard([&] { holder->ExecNative(QStringLiteral("ROLLBACK")); });
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        if (sqlite)
+            waiter->BeginTransaction();
+        else
+            waiter->Exec(QStringLiteral("SELECT COUNT(*) FROM T"));
+        QFAIL("the lock was not held");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(IsLockWaitTimeout(waiter->Backend(), e),
+                 qPrintable(e.NativeCode() + QLatin1Char(' ') + e.Message()));
+    }
+    QVERIFY2(timer.elapsed() >= 250 && timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    // Any other error is not a lock wait.
+    try {
+        waiter->Exec(QStringLiteral("SELECT * FROM NO_SUCH_TABLE_X"));
+        QFAIL("a missing table was found");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(!IsLockWaitTimeout(waiter->Backend(), e),
+                 qPrintable(e.NativeCode() + QLatin1Char(' ') + e.Message()));
+    }
+}
+
+void TestConnection::lockWaitCodes_data() {
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("lockWait");
+    const int sqlite = int(TVhBackend::SQLite);
+    const int postgres = int(TVhBackend::PostgreSQL);
+    const int sqlServer = int(TVhBackend::SQLServer);
+    QTest::newRow("SQLite busy") << sqlite << "database is locked"
+                                 << "5" << true;
+    QTest::newRow("SQLite busy, extended code") << sqlite << "x"
+                                                << "261" << true;
+    QTest::newRow("SQLite table locked") << sqlite << "x"
+                                         << "6" << true;
+    QTest::newRow("SQLite busy, no code") << sqlite << "Unable to fetch row: database is locked"
+                                          << "" << true;
+    QTest::newRow("SQLite other error") << sqlite << "no such table: X"
+                                        << "1" << false;
+    QTest::newRow("PostgreSQL lock timeout") << postgres << "canceling statement due to lock timeout"
+                                             << "55P03" << true;
+    QTest::newRow("PostgreSQL other error") << postgres << "relation does not exist"
+                                            << "42P01" << false;
+    QTest::newRow("PostgreSQL, SQLite's code") << postgres << "x"
+                                               << "5" << false;
+    QTest::newRow("SQL Server lock time-out") << sqlServer << "Lock request time out period exceeded."
+                                              << "1222" << true;
+    QTest::newRow("SQL Server, several records") << sqlServer << "x"
+                                                 << "3621;1222" << true;
+    QTest::newRow("SQL Server other error") << sqlServer << "Invalid object name"
+                                            << "208" << false;
+    QTest::newRow("SQL Server, a code that ends alike") << sqlServer << "x"
+                                                        << "11222" << false;
+}
+
+void TestConnection::lockWaitCodes() {
+    QFETCH(int, backend);
+    QFETCH(QString, message);
+    QFETCH(QString, code);
+    QFETCH(bool, lockWait);
+    QCOMPARE(IsLockWaitTimeout(TVhBackend(backend), EDatabaseError(message, code)), lockWait);
 }
 
 void TestConnection::transactionsRollBack() {

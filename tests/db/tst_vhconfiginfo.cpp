@@ -1,12 +1,16 @@
 // The program connection registry (ConnectLib) on the test back end.
 
+#include "config/tsSecretCorpus.h"
 #include "core/utErrors.h"
 #include "db/VhBackend.h"
 #include "db/VhConfigInfo.h"
+#include "db/VhSQLDatabase.h"
 #include "support/tsBackend.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -47,11 +51,19 @@ private slots:
     void registryErrorsPropagate();
     void lookupTakesOnlyColumnNames_data();
     void lookupTakesOnlyColumnNames();
+    void registryValueLength_data();
+    void registryValueLength();
+    void heldRegistryEndsWithinTheBound();
+    void lockWaitComesFromTheConfiguration_data();
+    void lockWaitComesFromTheConfiguration();
+    void registrySecretsNeverShow();
+    void configurationSecretsNeverShow();
 
 private:
     // Writes the configuration file beside a program in the temporary folder
-    // and returns the program path.
-    QString WriteConfig(const QString& connStr, const QString& folder = QStringLiteral("bin"));
+    // and returns the program path.  `extra`: more lines of [DataProvider].
+    QString WriteConfig(const QString& connStr, const QString& folder = QStringLiteral("bin"),
+                        const QByteArray& extra = QByteArray());
     void InsertRow(const TRegistryRow& row);
     // The registry's connection string with one item of it (the one that
     // chooses the database) replaced by `value`.
@@ -72,7 +84,7 @@ void TestVhConfigInfo::initTestCase() {
 
     auto conn = FDbs->Connect(QStringLiteral("CFG"));
     conn->ExecNative(QStringLiteral("CREATE TABLE ConnectLib (ProgramID VARCHAR(30) NOT NULL PRIMARY KEY, "
-                                    "ConnString VARCHAR(500), HelpFile VARCHAR(255), LogFile VARCHAR(255), "
+                                    "ConnString VARCHAR(70000), HelpFile VARCHAR(255), LogFile VARCHAR(255), "
                                     "UseInitial INTEGER NOT NULL DEFAULT 0)"));
     conn.reset();
     const QList<TRegistryRow> rows = {
@@ -104,13 +116,14 @@ void TestVhConfigInfo::init() {
     TVarnholtIni::SetConfigFolders({});
 }
 
-QString TestVhConfigInfo::WriteConfig(const QString& connStr, const QString& folder) {
+QString TestVhConfigInfo::WriteConfig(const QString& connStr, const QString& folder,
+                                      const QByteArray& extra) {
     const QString base = FDir->path() + QLatin1Char('/') + folder;
     [&] { QVERIFY(QDir().mkpath(base + QStringLiteral("/Varnholt.Cfg"))); }();
     QFile ini(base + QStringLiteral("/Varnholt.Cfg/Varnholt.ini"));
     [&] { QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate)); }();
-    ini.write("[DataProvider]\r\nConnStr=" + connStr.toUtf8() +
-              "\r\n[Paths]\r\nHelpPath=" + kFileHelp.toUtf8() + "\r\nLogPath=" + kFileLog.toUtf8() + "\r\n");
+    ini.write("[DataProvider]\r\nConnStr=" + connStr.toUtf8() + "\r\n" + extra +
+              "[Paths]\r\nHelpPath=" + kFileHelp.toUtf8() + "\r\nLogPath=" + kFileLog.toUtf8() + "\r\n");
     ini.close();
     QFile program(base + QStringLiteral("/fi"));
     [&] { QVERIFY(program.open(QIODevice::WriteOnly)); }();
@@ -341,6 +354,199 @@ void TestVhConfigInfo::lookupTakesOnlyColumnNames() {
     } catch (const Exception&) {
     }
     QCOMPARE(info.GetConnectString(QStringLiteral("FI")), kSspi + QStringLiteral("FI"));
+}
+
+void TestVhConfigInfo::registryValueLength_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << int(kVhMaxConnectionStringLength) << true;
+    QTest::newRow("one more") << int(kVhMaxConnectionStringLength) + 1 << false;
+}
+
+void TestVhConfigInfo::registryValueLength() {
+    QFETCH(int, length);
+    QFETCH(bool, accepted);
+    const QString head = kSspi + QStringLiteral("LONG;Workstation ID=");
+    const QString value = head + QString(length - head.size(), QLatin1Char('w'));
+    InsertRow({QStringLiteral("LONG"), value, QStringLiteral("/reg/long/"), QVariant(), 0});
+    const auto remove = qScopeGuard([&] {
+        FDbs->Connect(QStringLiteral("CFG"))
+            ->Exec(QStringLiteral("DELETE FROM ConnectLib WHERE ProgramID = 'LONG'"));
+    });
+    TVhConfigInfo info(nullptr, FProgram);
+    if (accepted) {
+        QCOMPARE(info.GetConnectString(QStringLiteral("LONG")), value);
+        return;
+    }
+    try {
+        info.GetConnectString(QStringLiteral("LONG"));
+        QFAIL("A registry value longer than the limit was taken.");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message(),
+                 QStringLiteral("The ConnString value of program 'LONG' in the connection registry "
+                                "is longer than 65536 characters."));
+    }
+    // The row's other values are read as before.
+    QCOMPARE(info.GetHelpPath(QStringLiteral("LONG")), QStringLiteral("/reg/long/"));
+}
+
+void TestVhConfigInfo::heldRegistryEndsWithinTheBound() {
+    // A registry another connection holds under a write lock: on SQLite a
+    // file of its own in rollback mode (under a write-ahead log a writer
+    // never blocks readers), elsewhere the ConnectLib table.
+    const bool sqlite = FDbs->Backend() == TVhBackend::SQLite;
+    const QString file = FDir->path() + QStringLiteral("/held/REGISTRY.db");
+    QString registry = FDbs->ConnectionString(QStringLiteral("CFG"));
+    if (sqlite) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        registry = QStringLiteral("Provider=SQLite;Data Source=") + file;
+        auto made = TVhConnection::Open(registry, -1, true, {}, TVhSqliteJournal::AsStored);
+        made->ExecNative(QStringLiteral("CREATE TABLE ConnectLib (ProgramID VARCHAR(30), ConnString "
+                                        "VARCHAR(1000), HelpFile VARCHAR(255), LogFile VARCHAR(255), "
+                                        "UseInitial INTEGER)"));
+        made->ExecNative(
+            QStringLiteral("INSERT INTO ConnectLib VALUES ('FI', 'Provider=SQLOLEDB.1', '', '', 0)"));
+    }
+    const QString program = WriteConfig(registry, QStringLiteral("held"));
+    const QString ini = FDir->path() + QStringLiteral("/held/Varnholt.Cfg/Varnholt.ini");
+    TVhConfigInfo info(nullptr, program);
+    QVERIFY(!info.GetConnectString(QStringLiteral("FI")).isEmpty());
+
+    auto holder = TVhConnection::Open(registry, -1, false, {}, TVhSqliteJournal::AsStored);
+    if (sqlite) {
+        holder->ExecNative(QStringLiteral("BEGIN EXCLUSIVE"));
+    } else {
+        holder->ExecNative(QStringLiteral("BEGIN"));
+        holder->ExecNative(QStringLiteral("LOCK TABLE ConnectLib IN ACCESS EXCLUSIVE MODE"));
+    }
+    const QString expected =
+        (sqlite ? QStringLiteral("The connection registry ") + file
+                : QStringLiteral("The connection registry (table ConnectLib)")) +
+        QStringLiteral(" is held by another program: it could not be read within 5 seconds.\n"
+                       "Connection string: ") +
+        ini + QStringLiteral(" (DataProvider.ConnStr)");
+    const std::function<void()> lookups[] = {
+        [&] { info.GetConnectString(QStringLiteral("FI")); },
+        [&] {
+            QStringList programs;
+            info.GetProgramList(programs);
+        },
+    };
+    for (const auto& lookup : lookups) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            lookup();
+            QFAIL("A held registry was read.");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.Message(), expected);
+        }
+        // It waited for the lock, up to the bound and no longer.
+        QVERIFY2(timer.elapsed() >= kVhRegistryLockTimeoutMs - 500,
+                 qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kVhRegistryLockTimeoutMs + 10000,
+                 qPrintable(QString::number(timer.elapsed())));
+    }
+    holder->ExecNative(QStringLiteral("ROLLBACK"));
+    QVERIFY(!info.GetConnectString(QStringLiteral("FI")).isEmpty());
+}
+
+void TestVhConfigInfo::lockWaitComesFromTheConfiguration_data() {
+    QTest::addColumn<QByteArray>("setting"); // the [DataProvider] LockTimeout line, or empty
+    QTest::addColumn<int>("option");         // the connection's DefaultLockTimeout
+    QTest::addColumn<int>("expected");       // the session's lock wait; -1 indefinitely
+    QTest::newRow("no setting: bounded") << QByteArray() << -1 << kVhDefaultLockTimeoutMs;
+    QTest::newRow("setting") << QByteArray("LockTimeout=2500") << -1 << 2500;
+    QTest::newRow("the setting asks to wait indefinitely") << QByteArray("LockTimeout=-1") << -1 << -1;
+    QTest::newRow("the connection's own value counts") << QByteArray("LockTimeout=2500") << 700 << 700;
+}
+
+void TestVhConfigInfo::lockWaitComesFromTheConfiguration() {
+    QFETCH(QByteArray, setting);
+    QFETCH(int, option);
+    QFETCH(int, expected);
+    // CFG: UseInitial, the configuration file's own (reachable) string.
+    const QString program =
+        WriteConfig(FDbs->ConnectionString(QStringLiteral("CFG")), QStringLiteral("wait"), setting + "\r\n");
+    TVhConfigInfo info(nullptr, program);
+    TVhSQLDatabase db;
+    db.SetVhConfigInfo(&info);
+    db.SetProgramName(QStringLiteral("CFG"));
+    db.Options().DefaultLockTimeout = option;
+    QCOMPARE(db.EffectiveLockTimeout(), expected);
+    db.Open();
+    if (FDbs->Backend() == TVhBackend::SQLite) {
+        QCOMPARE(db.Connection().ExecScalar(QStringLiteral("PRAGMA busy_timeout")).toLongLong(),
+                 expected < 0 ? qint64(std::numeric_limits<int>::max()) : qint64(expected));
+    } else {
+        // In milliseconds (the server shows 10000 as "10s"); 0 waits indefinitely.
+        const QVariant ms = db.Connection().ExecScalar(QStringLiteral(
+            "SELECT CAST(EXTRACT(EPOCH FROM CAST(current_setting('lock_timeout') AS INTERVAL)) "
+            "* 1000 AS BIGINT)"));
+        QCOMPARE(ms.toLongLong(), expected < 0 ? qint64(0) : qint64(expected));
+    }
+}
+
+void TestVhConfigInfo::registrySecretsNeverShow() {
+    // Every shape of password item in a registry row: the connection that
+    // takes it either opens or fails with a message that names the program,
+    // never the secret.
+    TVhConfigInfo info(nullptr, FProgram);
+    InsertRow({QStringLiteral("SHAPE"), QString(), QVariant(), QVariant(), 0});
+    const auto remove = qScopeGuard([&] {
+        FDbs->Connect(QStringLiteral("CFG"))
+            ->Exec(QStringLiteral("DELETE FROM ConnectLib WHERE ProgramID = 'SHAPE'"));
+    });
+    int failed = 0;
+    for (const TSecretCase& c : SecretConnectionStrings(FDbs->ConnectionString(QStringLiteral("FI")))) {
+        FDbs->Connect(QStringLiteral("CFG"))
+            ->Exec(QStringLiteral("UPDATE ConnectLib SET ConnString = :C WHERE ProgramID = 'SHAPE'"),
+                   {{QStringLiteral("C"), c.text}});
+        // The registry's value, re-joined by the (empty) overlay.
+        QCOMPARE(info.GetConnectString(QStringLiteral("SHAPE")),
+                 TVarnholtIni::ApplyConnectionStringOverlay(c.text, QString()));
+        TVhSQLDatabase db;
+        db.SetVhConfigInfo(&info);
+        db.SetProgramName(QStringLiteral("SHAPE"));
+        try {
+            db.Open();
+            QVERIFY2(!db.Connection().Description().contains(kSecretMarker, Qt::CaseInsensitive),
+                     qPrintable(c.name));
+        } catch (const EDatabaseError& e) {
+            ++failed;
+            QVERIFY2(!e.Message().contains(kSecretMarker, Qt::CaseInsensitive),
+                     qPrintable(c.name + QStringLiteral(": ") + e.Message()));
+            QVERIFY2(e.Message().endsWith(
+                         QStringLiteral("\nConnection string: program 'SHAPE' of the connection registry")),
+                     qPrintable(c.name + QStringLiteral(": ") + e.Message()));
+        }
+    }
+    QVERIFY(failed > 0);
+}
+
+void TestVhConfigInfo::configurationSecretsNeverShow() {
+    // Every shape of password item in the configuration file's string: the
+    // registry look-ups either work or fail with a message that names the
+    // file and key, never the secret.
+    int failed = 0;
+    for (const TSecretCase& c : SecretConnectionStrings(FDbs->ConnectionString(QStringLiteral("CFG")))) {
+        const QString program = WriteConfig(c.text, QStringLiteral("corpus"));
+        const QString ini = FDir->path() + QStringLiteral("/corpus/Varnholt.Cfg/Varnholt.ini");
+        TVhConfigInfo info(nullptr, program);
+        try {
+            QStringList programs;
+            info.GetProgramList(programs);
+            QVERIFY(programs.contains(QStringLiteral("FI")));
+        } catch (const EDatabaseError& e) {
+            ++failed;
+            QVERIFY2(!e.Message().contains(kSecretMarker, Qt::CaseInsensitive),
+                     qPrintable(c.name + QStringLiteral(": ") + e.Message()));
+            QVERIFY2(e.Message().endsWith(QStringLiteral("\nConnection string: ") + ini +
+                                          QStringLiteral(" (DataProvider.ConnStr)")),
+                     qPrintable(c.name + QStringLiteral(": ") + e.Message()));
+        }
+    }
+    QVERIFY(failed > 0);
 }
 
 QTEST_GUILESS_MAIN(TestVhConfigInfo)
