@@ -110,7 +110,8 @@ public:
     // An SQL string literal: single quotes, a quote inside doubled (the one
     // quoting function for statement text that must carry a value).  A
     // backslash stays as it is: PostgreSQL sessions run with
-    // standard_conforming_strings on.
+    // standard_conforming_strings on.  A UTF-16 surrogate without its partner
+    // becomes U+FFFD, so that no reader can join it with the closing quote.
     virtual QString QuoteLiteral(const QString& value) const;
     // A quoted identifier in the back end's form.
     virtual QString QuoteIdentifier(const QString& name) const = 0;
