@@ -103,6 +103,10 @@ QString TVhDialect::QuoteLiteral(const QString& value) const {
     return v;
 }
 
+QHash<QString, TVhIndexStatistics> TVhDialect::IndexStatistics(TVhConnection&, const QString&) const {
+    return {};
+}
+
 QString TVhDialect::DateLiteral(const QDate& d) const {
     return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
 }

@@ -37,6 +37,7 @@
 // exactly or not at all, and the search that runs is the one stored.
 
 #include "core/utErrors.h"
+#include "logic/search/utSearchPlan.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -555,7 +556,10 @@ public:
     QStringList EmptyDataSetSql(const QStringList& Lines) const;
 
     // Writes the condition and the row limit into the query's statement (in
-    // the dialect of the query's connection) and opens the query.  Raises
+    // the dialect of the query's connection) and opens the query.  Where the
+    // back end's planner does not weigh the row limit, the query reads its
+    // table by the index the search planner chooses (utSearchPlan.h; the
+    // statement text stays as it is).  Raises
     // Exception when there is no query or it has no connection, or when its
     // statement has no WHERE line followed by a condition line; conversion
     // errors of the filters (EConvertError) and database errors of opening
@@ -574,8 +578,13 @@ public:
     void SetEmptyDataSetCondition(const QString& Value) { FEmptyDataSetCondition = Value; }
     int ResultsLimit() const { return FResultsLimit; }
     void SetResultsLimit(int Value) { FResultsLimit = Value; }
+    // The plan of the last ApplyFilter.
+    const TSearchPlan& LastPlan() const { return FLastPlan; }
+    TSearchPlanner& Planner() { return FPlanner; }
 
 private:
+    TSearchPlanner FPlanner;
+    TSearchPlan FLastPlan;
     TVhMSQuery* FDataSet = nullptr;
     QString FEntireDataSetCondition = QStringLiteral("1 = 1");
     QString FEmptyDataSetCondition = QStringLiteral("1 = 2");
