@@ -351,12 +351,17 @@ void TFilterList::ApplyFilter() {
     const TVhDialect& dialect = connection.Dialect();
     const QStringList lines = ApplyFilterToSql(query.SQL(), dialect);
     FLastPlan = TSearchPlan();
-    if (dialect.TakesIndexHints() && FResultsLimit > 0) {
+    if (!dialect.TakesIndexHints() || FResultsLimit <= 0) {
+        // Nothing to choose (the planner only says why).
+        FLastPlan = FPlanner.Choose(connection, QString(), QString(), FResultsLimit, {});
+    } else {
         const QString sql = lines.join(QLatin1Char('\n'));
         const TVhSqlTableRef table = SqlUpdateTable(sql);
         if (!table.IsEmpty() && !table.joined && table.database.isEmpty())
             FLastPlan = FPlanner.Choose(connection, table.name, SqlGetOrderBy(sql), FResultsLimit,
                                         SearchPlanCriteria(*this, dialect));
+        else
+            FLastPlan.Explanation = QStringLiteral("back end's own plan: not one table of this database");
     }
     query.SetSQL(lines); // closes the query
     query.SetIndexHint(FLastPlan.Index);

@@ -216,6 +216,12 @@ void TestSearchPlan::choosesThePlanThatStopsAtTheLimit() {
     QVERIFY(!query->SQLText().contains(QLatin1String("INDEX")));
     const QString chosen = TakesHints() ? walk : QString();
     QVERIFY2(list.LastPlan().Index == chosen, qPrintable(list.LastPlan().Explanation));
+    // The choice is explained, also where the back end plans for the limit.
+    const QString why = list.LastPlan().Explanation;
+    QVERIFY2(TakesHints()
+                 ? why.contains(QLatin1String(" rows")) || why.contains(QLatin1String("back end's own plan"))
+                 : why == QLatin1String("back end's own plan: its planner weighs the row limit"),
+             qPrintable(why));
     QCOMPARE(query->IndexHint(), chosen);
     QCOMPARE(query->RunSQL().contains(QLatin1String("WITH (INDEX(")), !chosen.isEmpty());
 
