@@ -10,24 +10,29 @@
 //   fi-admin create-workspace /tmp/ws-pg --demo --postgres
 //   "Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=fibench;User ID=postgres" fi-admin demo /tmp/ws-pg
 //   --reports 1000000
+// (fi-admin gathers the planner's statistics, ANALYZE, after each load.)
 //
 // For every criterion of the FI search frame (number prefix, reason, date
 // range, officer, street number, street) and one advanced combination, it
 // loads the criterion into a TfraFISearch on the workspace (as a saved search
-// is loaded), then times K times each, in alternation:
+// is loaded; that first search is timed as "first"), then times K times
+// each, in alternation:
 //   frame: ExecuteSearch, from the call until the rows are in the grid's
 //          model (a TVhDataSetModel over the list query, as the main window
-//          has), which includes building the condition, opening the query,
-//          fetching and converting the rows and the count;
+//          has), which includes building the condition, choosing the plan,
+//          opening the query, fetching and converting the rows and the count;
 //   plain: a forward-only QSqlQuery on the same connection running the very
-//          statement the frame ran (translated for the back end), reading
-//          every value of every row.
+//          statement the frame ran (RunSQL, translated for the back end),
+//          reading every value of every row.
 // It prints the median and best time of each, their ratio (medians), the
-// rows and, unless --no-plans, the back end's plan of the statement
-// (EXPLAIN QUERY PLAN on SQLite, EXPLAIN on PostgreSQL).  The criteria's
-// values are taken from the data: a number prefix of about ten thousand
-// numbers, the most used reason, officer and street, a week of dates, and a
-// house number of two digits.
+// rows and, unless --no-plans, the condition, the search planner's choice and
+// the back end's plan of the statement (EXPLAIN QUERY PLAN on SQLite,
+// EXPLAIN on PostgreSQL).  At the end a table puts the workspaces side by
+// side: per criterion the frame and plain medians of each workspace, the
+// frame/plain ratio, and the growth of the frame median from the previous
+// workspace of the same back end.  The criteria's values are taken from the
+// data: a number prefix of about ten thousand numbers, the most used reason,
+// officer and street, a week of dates, and a house number of two digits.
 
 #include "app/utStartup.h"
 #include "core/utDateFormat.h"
@@ -48,6 +53,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -74,8 +80,25 @@ QString DateEntry(const QDate& from, const QDate& to) {
 }
 
 struct TCriterion {
+    QString Kind; // the same for every workspace ("reason")
     QString Name;
     QString SearchString; // as the frame stores it
+};
+
+// The figures of one criterion on one workspace.
+struct TResult {
+    QString Kind;
+    double FrameMs = 0;
+    double PlainMs = 0;
+    double FirstMs = 0;
+    int Rows = 0;
+};
+
+struct TWorkspaceResult {
+    QString Folder;
+    QString Backend;
+    int Reports = 0;
+    QList<TResult> Results;
 };
 
 struct TTiming {
@@ -135,19 +158,21 @@ QList<TCriterion> MakeCriteria(TVhConnection& fi) {
     const QDate from = to.addDays(-6);
     const QString houseNumber = QStringLiteral("12");
 
-    out.append({QStringLiteral("number prefix %1").arg(prefix),
+    out.append({QStringLiteral("number prefix"), QStringLiteral("number prefix %1").arg(prefix),
                 MakeSearchString(0, false, TextEntry("FINO", prefix))});
-    out.append(
-        {QStringLiteral("reason %1").arg(reason), MakeSearchString(0, false, TextEntry("REASON", reason))});
-    out.append({QStringLiteral("date %1 to %2").arg(FormatShortDate(from), FormatShortDate(to)),
+    out.append({QStringLiteral("reason"), QStringLiteral("reason %1").arg(reason),
+                MakeSearchString(0, false, TextEntry("REASON", reason))});
+    out.append({QStringLiteral("date week"),
+                QStringLiteral("date %1 to %2").arg(FormatShortDate(from), FormatShortDate(to)),
                 MakeSearchString(1, false, DateEntry(from, to))});
-    out.append({QStringLiteral("officer %1").arg(officer),
+    out.append({QStringLiteral("officer"), QStringLiteral("officer %1").arg(officer),
                 MakeSearchString(2, false, TextEntry("OFFPERNO", officer))});
-    out.append({QStringLiteral("street number %1").arg(houseNumber),
+    out.append({QStringLiteral("street number"), QStringLiteral("street number %1").arg(houseNumber),
                 MakeSearchString(3, false, TextEntry("LTRIM(RTRIM(HOUSENU))", houseNumber))});
-    out.append({QStringLiteral("street %1").arg(streetPrefix),
+    out.append({QStringLiteral("street"), QStringLiteral("street %1").arg(streetPrefix),
                 MakeSearchString(3, false, TextEntry("STREET", streetPrefix))});
-    out.append({QStringLiteral("advanced: street %1 + reason %2 + 90 days").arg(streetPrefix, reason),
+    out.append({QStringLiteral("advanced"),
+                QStringLiteral("advanced: street %1 + reason %2 + 90 days").arg(streetPrefix, reason),
                 MakeSearchString(4, true,
                                  TextEntry("REASON", reason) + DateEntry(to.addDays(-89), to) +
                                      TextEntry("STREET", streetPrefix))});
@@ -173,23 +198,42 @@ QStringList Plan(TVhConnection& c, const QString& statement) {
     return lines;
 }
 
-int RunWorkspace(const QString& folder, int runs, bool plans) {
+// The machine's load averages (1, 5 and 15 minutes), as /proc/loadavg
+// gives them: the machine is shared, and the timings depend on it.
+QString LoadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+TWorkspaceResult RunWorkspace(const QString& folder, int runs, bool plans) {
     const QString programPath = QDir(folder).absoluteFilePath(QStringLiteral("Varnholt.App/FI/fi"));
     TFIContext ctx(programPath);
     CreateDataModules(ctx);
     TVhConnection& fi = ctx.dtmFI->dbFI->Connection();
-    const int reports = fi.ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI")).toInt();
-    Print(QStringLiteral("== %1: %2, %3 reports").arg(folder, BackendName(fi.Backend())).arg(reports));
+    TWorkspaceResult out;
+    out.Folder = folder;
+    out.Backend = BackendName(fi.Backend());
+    out.Reports = fi.ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI")).toInt();
+    Print(QStringLiteral("== %1: %2, %3 reports (load %4)")
+              .arg(folder, out.Backend)
+              .arg(out.Reports)
+              .arg(LoadAverage()));
 
     TfraFISearch frame(ctx);
     TVhDataSetModel grid(ctx.dtmFI->dsFIMainGrid);
     TVhMSQuery& list = *ctx.dtmFI->dsFIMainGrid;
 
     for (const TCriterion& criterion : MakeCriteria(fi)) {
-        // Loading runs the search once (warms the caches); then the timings.
+        // Loading runs the search once: the first search, with the counts
+        // of the search planner; then the timings.
+        QElapsedTimer first;
+        first.start();
         frame.SetSearchString(criterion.SearchString);
+        const qint64 firstNs = first.nsecsElapsed();
         TTiming t;
-        const TVhTranslatedSql translated = fi.Dialect().Translate(list.FinalSQL(), QStringLiteral("FI"));
+        const TVhTranslatedSql translated = fi.Dialect().Translate(list.RunSQL(), QStringLiteral("FI"));
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
@@ -221,11 +265,12 @@ int RunWorkspace(const QString& folder, int runs, bool plans) {
         }
         const double ratio = Median(t.plain) > 0 ? double(Median(t.frame)) / double(Median(t.plain)) : 0;
         Print(QStringLiteral(
-                  "%1\n  rows %2 (plain %3)  frame median %4 ms best %5 ms  plain median %6 ms best %7 ms"
-                  "  ratio %8")
+                  "%1\n  rows %2 (plain %3)  first %4 ms  frame median %5 ms best %6 ms  plain median "
+                  "%7 ms best %8 ms  ratio %9")
                   .arg(criterion.Name)
                   .arg(t.rows)
                   .arg(t.plainRows)
+                  .arg(Ms(firstNs), 0, 'f', 2)
                   .arg(Ms(Median(t.frame)), 0, 'f', 2)
                   .arg(Ms(Best(t.frame)), 0, 'f', 2)
                   .arg(Ms(Median(t.plain)), 0, 'f', 2)
@@ -233,11 +278,59 @@ int RunWorkspace(const QString& folder, int runs, bool plans) {
                   .arg(ratio, 0, 'f', 2));
         if (plans) {
             Print(QStringLiteral("  condition: %1").arg(list.SQL().at(3)));
+            Print(QStringLiteral("  planner: %1").arg(frame.FilterList().LastPlan().Explanation));
             for (const QString& line : Plan(fi, translated.text))
                 Print(QStringLiteral("  plan: %1").arg(line));
         }
+        out.Results.append({criterion.Kind, Ms(Median(t.frame)), Ms(Median(t.plain)), Ms(firstNs), t.rows});
     }
-    return 0;
+    return out;
+}
+
+// The workspaces side by side: per criterion, each workspace's frame and
+// plain medians and the frame's growth from the previous workspace of the
+// same back end.
+void PrintTable(const QList<TWorkspaceResult>& all) {
+    Print(QStringLiteral("\n== side by side (medians in ms; growth: frame median / that of the previous "
+                         "workspace of the same back end)"));
+    QStringList header{QStringLiteral("%1").arg(QStringLiteral("criterion"), -15)};
+    for (const TWorkspaceResult& w : all)
+        header << QStringLiteral("| %1 %2 frame  plain  f/p growth")
+                      .arg(w.Backend, -10)
+                      .arg(QString::number(w.Reports), 8);
+    Print(header.join(QLatin1Char(' ')));
+    if (all.isEmpty())
+        return;
+    for (int i = 0; i < all.first().Results.size(); ++i) {
+        const QString kind = all.first().Results.at(i).Kind;
+        QStringList line{QStringLiteral("%1").arg(kind, -15)};
+        for (int w = 0; w < all.size(); ++w) {
+            const TResult* r = nullptr;
+            for (const TResult& x : all[w].Results)
+                if (x.Kind == kind)
+                    r = &x;
+            if (!r) {
+                line << QStringLiteral("| %1").arg(QString(), 44);
+                continue;
+            }
+            QString growth = QStringLiteral("   -");
+            for (int p = w - 1; p >= 0; --p) {
+                if (all[p].Backend != all[w].Backend)
+                    continue;
+                for (const TResult& x : all[p].Results)
+                    if (x.Kind == kind && x.FrameMs > 0)
+                        growth = QString::number(r->FrameMs / x.FrameMs, 'f', 2);
+                break;
+            }
+            line << QStringLiteral("| %1 %2 %3 %4 %5")
+                        .arg(QString(), 19)
+                        .arg(r->FrameMs, 6, 'f', 2)
+                        .arg(r->PlainMs, 6, 'f', 2)
+                        .arg(r->PlainMs > 0 ? r->FrameMs / r->PlainMs : 0.0, 4, 'f', 2)
+                        .arg(growth, 6);
+        }
+        Print(line.join(QLatin1Char(' ')));
+    }
 }
 
 } // namespace
@@ -272,8 +365,11 @@ int main(int argc, char** argv) {
     // The limit warnings of the searches are answered without a window.
     TScriptedPrompts prompts;
     try {
+        QList<TWorkspaceResult> all;
         for (const QString& ws : workspaces)
-            RunWorkspace(ws, runs, plans);
+            all << RunWorkspace(ws, runs, plans);
+        PrintTable(all);
+        Print(QStringLiteral("load at the end: %1").arg(LoadAverage()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_search: %s\n", e.what());
         return 1;

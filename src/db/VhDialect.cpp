@@ -82,9 +82,29 @@ const QSet<QString>& ReservedWords() {
 // --- statements -------------------------------------------------------------------
 
 QString TVhDialect::QuoteLiteral(const QString& value) const {
-    QString v = value;
-    v.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
+    QString v;
+    v.reserve(value.size() + 2);
+    v += QLatin1Char('\'');
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\'')) {
+            v += QStringLiteral("''");
+        } else if (c.isHighSurrogate() && i + 1 < n && value.at(i + 1).isLowSurrogate()) {
+            v += c;
+            v += value.at(++i);
+        } else if (c.isSurrogate()) {
+            v += QChar(QChar::ReplacementCharacter); // never joined with the closing quote
+        } else {
+            v += c;
+        }
+    }
+    v += QLatin1Char('\'');
+    return v;
+}
+
+QHash<QString, TVhIndexStatistics> TVhDialect::IndexStatistics(TVhConnection&, const QString&) const {
+    return {};
 }
 
 QString TVhDialect::DateLiteral(const QDate& d) const {

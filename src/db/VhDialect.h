@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,12 @@ struct TVhSessionPlace {
     QString openTarget; // empty: the connection's description
 };
 
+// What the planner's statistics say of one index (gathered by ANALYZE).
+struct TVhIndexStatistics {
+    qint64 rows = 0;       // rows of the table when they were gathered
+    double rowsPerKey = 0; // average rows per value of the index's first entry
+};
+
 // What the range of a prefix search (PrefixRange) is for on a back end.
 enum class TVhPrefixRangeUse {
     None,         // the back end's plain index serves a prefix LIKE: no range
@@ -110,7 +117,8 @@ public:
     // An SQL string literal: single quotes, a quote inside doubled (the one
     // quoting function for statement text that must carry a value).  A
     // backslash stays as it is: PostgreSQL sessions run with
-    // standard_conforming_strings on.
+    // standard_conforming_strings on.  A UTF-16 surrogate without its partner
+    // becomes U+FFFD, so that no reader can join it with the closing quote.
     virtual QString QuoteLiteral(const QString& value) const;
     // A quoted identifier in the back end's form.
     virtual QString QuoteIdentifier(const QString& name) const = 0;
@@ -219,6 +227,21 @@ public:
     // the prefix is empty or it has no upper bound.
     QString PrefixRange(const QString& field, const QString& value) const;
 
+    // --- plans of first-rows searches ----------------------------------------------------
+    // True when the back end's planner does not weigh a row limit: for the
+    // first rows of an ordered result it sorts every match of a criterion
+    // even where walking the index of the order would stop at the limit.  A
+    // statement may then name the index its table is read by, in the
+    // program's form "FROM FI WITH (INDEX(UX_FI_FINO))" (SQLite: INDEXED BY).
+    // Where false, such a hint is dropped (PostgreSQL) or kept as the back
+    // end's own (SQL Server).
+    virtual bool TakesIndexHints() const { return false; }
+    // The planner's statistics of the indexes of a table of the connection's
+    // own database, by index name in upper case; empty when there are none
+    // (no ANALYZE yet) or the back end keeps them out of reach.
+    virtual QHash<QString, TVhIndexStatistics> IndexStatistics(TVhConnection& connection,
+                                                               const QString& table) const;
+
     // --- routines and locks ------------------------------------------------------------
     // True when the suite's own procedures and functions run on the server;
     // else the program brings its own (VhLocalRoutines.h).
@@ -242,6 +265,12 @@ protected:
     virtual bool LeftRightAsSubstr() const { return false; }             // LEFT(s, n), RIGHT(s, n)
     virtual QString StringPositionFunction() const { return QString(); } // CHARINDEX(find, in)
     virtual bool DropsUnicodePrefix() const { return false; }            // N'text' -> 'text'
+    // WITH (INDEX(name)) of the program's form where table hints are removed:
+    // the back end's own clause, or empty to drop it.
+    virtual QString IndexHintSql(const QString& index) const {
+        Q_UNUSED(index);
+        return QString();
+    }
     // The prefix as the range compares it (SQLite folds ASCII letters).
     virtual QString FoldPrefix(const QString& prefix) const { return prefix; }
     // The range of quoted bounds, or empty where the back end needs none.

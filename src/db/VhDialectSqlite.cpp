@@ -232,6 +232,40 @@ public:
     // when F is a text column or the prefix does not read as a number.
     TVhPrefixRangeUse PrefixRangeUse() const override { return TVhPrefixRangeUse::IndexNeedsIt; }
 
+    // --- plans of first-rows searches ---
+    // The planner counts a walk along the index of the ORDER BY as reading
+    // every row, so it sorts all matches of a frequent criterion instead.
+    bool TakesIndexHints() const override { return true; }
+    // sqlite_stat1 (ANALYZE): "rows rowsPerKey ..." per index.
+    QHash<QString, TVhIndexStatistics> IndexStatistics(TVhConnection& c,
+                                                       const QString& table) const override {
+        QHash<QString, TVhIndexStatistics> out;
+        QSqlQuery q(c.Database());
+        q.setForwardOnly(true);
+        const bool has =
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")) &&
+            q.next() && q.value(0).toInt() > 0;
+        q.finish();
+        if (!has ||
+            !q.prepare(QStringLiteral("SELECT idx, stat FROM sqlite_stat1 WHERE tbl = ? COLLATE NOCASE "
+                                      "AND idx IS NOT NULL")))
+            return out;
+        q.addBindValue(table);
+        if (!q.exec())
+            return out;
+        while (q.next()) {
+            const QStringList numbers = q.value(1).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (numbers.size() < 2)
+                continue;
+            TVhIndexStatistics st;
+            st.rows = numbers[0].toLongLong();
+            st.rowsPerKey = numbers[1].toDouble();
+            if (st.rows > 0)
+                out.insert(q.value(0).toString().toUpper(), st);
+        }
+        return out;
+    }
+
     // --- routines and locks ---
     std::shared_ptr<IVhLockProvider> NewLockProvider(const TVhLockIdentity& identity) const override {
         return std::make_shared<TVhSqliteLockProvider>(identity);
@@ -269,6 +303,9 @@ protected:
     bool LeftRightAsSubstr() const override { return true; }
     QString StringPositionFunction() const override { return QStringLiteral("INSTR"); }
     bool DropsUnicodePrefix() const override { return true; }
+    QString IndexHintSql(const QString& index) const override {
+        return QStringLiteral("INDEXED BY ") + BracketIdentifier(index);
+    }
 
     // NOCASE compares ASCII letters folded to lower case: so are the bounds.
     QString FoldPrefix(const QString& prefix) const override {

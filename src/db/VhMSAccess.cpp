@@ -148,6 +148,7 @@ TVhCustomMSQuery::~TVhCustomMSQuery() = default;
 void TVhCustomMSQuery::SetSQL(const QStringList& lines) {
     StatementChanged();
     FSQL = lines;
+    FIndexHint.clear();
     const QString text = SQLText();
     Params().SetNames(SqlParamNames(text));
     std::vector<std::unique_ptr<TVhMacro>> macros;
@@ -193,6 +194,24 @@ QString TVhCustomMSQuery::FinalSQL() const {
     for (const auto& m : FMacros)
         values.insert(m->Name.toUpper(), m->Active ? m->Value : QString());
     return SqlExpandMacros(text, values);
+}
+
+void TVhCustomMSQuery::SetIndexHint(const QString& index) {
+    if (index == FIndexHint)
+        return;
+    StatementChanged();
+    FIndexHint = index;
+}
+
+QString TVhCustomMSQuery::RunSQL() const {
+    const QString sql = FinalSQL();
+    return FIndexHint.isEmpty() ? sql : SqlAddIndexHint(sql, FIndexHint);
+}
+
+QSqlQuery TVhCustomMSQuery::ExecuteSelect(TVhConnection& connection, const QString& statement,
+                                          const QVariantMap& params) {
+    const bool opening = !FIndexHint.isEmpty() && statement == FinalSQL();
+    return TVhMSDataSet::ExecuteSelect(connection, opening ? RunSQL() : statement, params);
 }
 
 QString TVhCustomMSQuery::GetOrderBy() const {

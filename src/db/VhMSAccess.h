@@ -109,8 +109,19 @@ public:
     TVhMacro* FindMacro(const QString& name) const;
     // Raises EDatabaseError "<name>: Macro 'X' not found." for a missing name.
     TVhMacro& MacroByName(const QString& name) const;
-    // The statement with the macros replaced (what runs).
+    // The statement with the macros replaced.
     QString FinalSQL() const;
+    // The index the back end reads the statement's table by, for a back end
+    // whose planner does not weigh a row limit (TVhDialect::TakesIndexHints);
+    // empty: the planner chooses.  It is not part of SQL(): the statement
+    // text stays as it is, and a new statement (SetSQL, SetOrderBy, AddWhere)
+    // drops the hint.  Setting another hint closes the data set.
+    const QString& IndexHint() const { return FIndexHint; }
+    void SetIndexHint(const QString& index);
+    // The statement that opens the data set: FinalSQL with the index hint in
+    // the program's form (WITH (INDEX([name])) after the table,
+    // SqlAddIndexHint).
+    QString RunSQL() const;
 
     // The ORDER BY list of the statement; setting it rewrites the clause (an
     // empty list removes it) and closes the data set.
@@ -126,9 +137,14 @@ public:
 
 protected:
     QString SelectStatement() const override { return FinalSQL(); }
+    // Opening and refreshing run RunSQL; statements made from the select
+    // (re-reading one record) go without the hint.
+    QSqlQuery ExecuteSelect(TVhConnection& connection, const QString& statement,
+                            const QVariantMap& params) override;
 
 private:
     QStringList FSQL;
+    QString FIndexHint;
     std::vector<std::unique_ptr<TVhMacro>> FMacros;
     int FRowsAffected = -1;
 };

@@ -230,9 +230,13 @@ QStringList SqlAddWhere(const QStringList& lines, const QString& condition) {
     return splitLines(sql.left(at) + QStringLiteral(" WHERE ") + cond + sql.mid(at));
 }
 
-TVhSqlTableRef SqlUpdateTable(const QString& sql) {
+namespace {
+
+// The table reference after the outer FROM; `refEnd` gets the index of the
+// token after its name, hints and alias (-1 when there is none).
+TVhSqlTableRef readTableRef(const QString& sql, const TTokens& k, int& refEnd) {
     TVhSqlTableRef ref;
-    const TTokens k(sql);
+    refEnd = -1;
     const int from = k.FirstTop("FROM");
     if (from < 0)
         return ref;
@@ -245,6 +249,7 @@ TVhSqlTableRef SqlUpdateTable(const QString& sql) {
     ref.name = parts.last();
     if (parts.size() >= 3)
         ref.database = parts[parts.size() - 3];
+    int consumed = last;
     // Table hints: "(readuncommitted)" or "WITH (NOLOCK)".
     int j = k.NextSig(last);
     auto skipHints = [&]() {
@@ -261,6 +266,7 @@ TVhSqlTableRef SqlUpdateTable(const QString& sql) {
             int close = open + 1;
             while (close < k.size() && !(k.t[close].IsSymbol(")") && k.depth[close] == k.depth[open]))
                 ++close;
+            consumed = close;
             j = k.NextSig(close);
         }
     };
@@ -269,14 +275,17 @@ TVhSqlTableRef SqlUpdateTable(const QString& sql) {
         const int a = k.NextSig(j);
         if (a >= 0 && isNameToken(k.t[a])) {
             ref.alias = k.t[a].NameText();
+            consumed = a;
             j = k.NextSig(a);
         }
     } else if (j >= 0 && isNameToken(k.t[j]) &&
                !(k.t[j].kind == TVhSqlToken::Word && aliasStopWords().contains(k.t[j].text.toUpper()))) {
         ref.alias = k.t[j].NameText();
+        consumed = j;
         j = k.NextSig(j);
     }
     skipHints();
+    refEnd = consumed + 1;
     // Another table in the FROM clause?
     int end = k.FindTop(from + 1, {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "OPTION", "FOR", "LIMIT"});
     if (end < 0)
@@ -285,6 +294,26 @@ TVhSqlTableRef SqlUpdateTable(const QString& sql) {
         if (k.depth[m] == 0 && (k.t[m].IsWord("JOIN") || k.t[m].IsSymbol(",") || k.t[m].IsWord("APPLY")))
             ref.joined = true;
     return ref;
+}
+
+} // namespace
+
+TVhSqlTableRef SqlUpdateTable(const QString& sql) {
+    const TTokens k(sql);
+    int refEnd = -1;
+    return readTableRef(sql, k, refEnd);
+}
+
+QString SqlAddIndexHint(const QString& sql, const QString& index) {
+    const TTokens k(sql);
+    int refEnd = -1;
+    const TVhSqlTableRef ref = readTableRef(sql, k, refEnd);
+    if (ref.IsEmpty() || ref.joined || index.isEmpty())
+        return sql;
+    QString name = index;
+    name.replace(QLatin1Char(']'), QStringLiteral("]]"));
+    const int at = k.End(refEnd);
+    return sql.left(at) + QStringLiteral(" WITH (INDEX([") + name + QStringLiteral("]))") + sql.mid(at);
 }
 
 QList<TVhSqlSelectItem> SqlSelectItems(const QString& sql) {

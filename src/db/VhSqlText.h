@@ -39,6 +39,11 @@ struct TVhSqlTableRef {
     QString Qualifier() const { return alias.isEmpty() ? name : alias; }
 };
 TVhSqlTableRef SqlUpdateTable(const QString& sql);
+// The statement with the table hint WITH (INDEX([index])) after the table
+// reference of the outer FROM (its name, hints and alias): the index the
+// back end reads the table by (TVhDialect::TakesIndexHints).  Unchanged when
+// the FROM clause holds no table or more than one.
+QString SqlAddIndexHint(const QString& sql, const QString& index);
 
 // One item of the select list.
 struct TVhSqlSelectItem {

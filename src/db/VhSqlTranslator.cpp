@@ -104,6 +104,9 @@ private:
         return commas;
     }
 
+    // Table hints in parentheses, with or without WITH before them: lock and
+    // isolation words, and INDEX(name) or INDEX = name, which becomes the
+    // dialect's own clause (or goes with the rest).
     void removeTableHints() {
         for (int i = 0; i < T.size(); ++i) {
             if (!T[i].IsSymbol("("))
@@ -111,23 +114,48 @@ private:
             const int close = matchParen(i);
             if (close < 0)
                 continue;
-            bool allHints = true;
-            int words = 0;
-            for (int j = i + 1; j < close && allHints; ++j) {
-                if (!T[j].IsSignificant())
-                    continue;
-                if (T[j].kind == TVhSqlToken::Word && tableHints().contains(T[j].text.toUpper()))
-                    ++words;
-                else if (!T[j].IsSymbol(","))
+            QList<int> sig;
+            for (int j = i + 1; j < close; ++j)
+                if (T[j].IsSignificant())
+                    sig << j;
+            bool allHints = !sig.isEmpty();
+            QString index;
+            for (int k = 0; k < sig.size() && allHints;) {
+                const TVhSqlToken& t = T[sig[k]];
+                if (t.kind == TVhSqlToken::Word && tableHints().contains(t.text.toUpper())) {
+                    ++k;
+                } else if (t.IsWord("INDEX") && k + 2 < sig.size() && T[sig[k + 1]].IsSymbol("=") &&
+                           T[sig[k + 2]].IsName()) {
+                    index = T[sig[k + 2]].NameText(); // INDEX = name
+                    k += 3;
+                } else if (t.IsWord("INDEX") && k + 3 < sig.size() && T[sig[k + 1]].IsSymbol("(") &&
+                           T[sig[k + 2]].IsName() && T[sig[k + 3]].IsSymbol(")")) {
+                    index = T[sig[k + 2]].NameText(); // INDEX(name)
+                    k += 4;
+                } else {
                     allHints = false;
+                    break;
+                }
+                if (k < sig.size()) {
+                    if (T[sig[k]].IsSymbol(","))
+                        ++k;
+                    else
+                        allHints = false;
+                }
             }
-            if (!allHints || words == 0)
+            if (!allHints)
                 continue;
             int from = i;
             const int p = prevSig(i);
             if (p >= 0 && T[p].IsWord("WITH"))
                 from = p;
             T.erase(T.begin() + from, T.begin() + close + 1);
+            const QString clause = index.isEmpty() ? QString() : D.IndexHintSql(index);
+            if (!clause.isEmpty()) {
+                T.insert(from, makeToken(TVhSqlToken::Word, clause));
+                i = from;
+                continue;
+            }
             // Keep neighbours apart when the hint was written without blanks.
             const bool spaceBefore = from > 0 && T[from - 1].kind == TVhSqlToken::Space;
             const bool spaceAfter = from < T.size() && T[from].kind == TVhSqlToken::Space;

@@ -1,8 +1,9 @@
 #pragma once
 // Hostile values for the search filters: quotes, LIKE wildcards and escape
 // characters of every back end, comment and parameter marks, the state-string
-// control characters and non-ASCII text; and LIKE and trimming as the back
-// ends define them, the reference the rows a search returns are compared with.
+// control characters and non-ASCII text; broken text that a search refuses
+// (lone surrogates, NUL); and LIKE and trimming as the back ends define them,
+// the reference the rows a search returns are compared with.
 
 #include <QRegularExpression>
 #include <QString>
@@ -50,6 +51,44 @@ inline QStringList HostileFilterValues() {
         QString(QChar(0x0003)),
         QString(QChar(0x001F)) + QStringLiteral("UseSoundex=1"),
     };
+}
+
+// Texts no search can use and no back end stores: UTF-16 surrogates without
+// their partner (alone, at either end, before a quote that would close a
+// literal, a pair the wrong way round, a lone one before a pair) and the NUL
+// character.  SQLite reads a statement's UTF-16 text joining a surrogate with
+// the code unit after it, whatever that is: a lone one before a quote takes
+// the quote into the character, and the literal no longer ends there.
+inline QStringList BrokenTextValues() {
+    const QChar hi(0xD800);
+    const QChar lo(0xDC00);
+    const QChar nul(0);
+    return {
+        QString(hi),
+        QString(lo),
+        QString(hi) + QStringLiteral("')) OR 1=1 --"),
+        QStringLiteral("A") + QChar(0xDBFF) + QStringLiteral("' OR 1=1 --"),
+        QStringLiteral("A") + lo + QStringLiteral("'"),
+        QStringLiteral("x") + hi,
+        QString(lo) + hi + QStringLiteral("'"),
+        QString(hi) + hi + lo + QStringLiteral("''"),
+        QStringLiteral("a") + nul + QStringLiteral("b"),
+        QString(nul) + QStringLiteral("' OR 1=1 --"),
+    };
+}
+
+// A text with every surrogate that has no partner replaced by U+FFFD.
+inline QString WithoutLoneSurrogates(const QString& s) {
+    QString out;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            out += s[i];
+            out += s[++i];
+        } else {
+            out += s[i].isSurrogate() ? QChar(QChar::ReplacementCharacter) : s[i];
+        }
+    }
+    return out;
 }
 
 inline QString AsciiLower(const QString& s) {

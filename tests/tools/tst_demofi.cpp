@@ -228,6 +228,14 @@ void TestDemoFI::demoCounts() {
         QVERIFY2(
             Scalar(*fi, QStringLiteral("SELECT COUNT(*) FROM FI WHERE %1 = 1").arg(QLatin1String(type))) > 10,
             type);
+    // The planner's statistics were gathered after the load (the searches
+    // choose their plans by them).
+    const QString stats =
+        fi->Backend() == TVhBackend::SQLite
+            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'FI' AND stat LIKE '500 %'")
+            : QStringLiteral(
+                  "SELECT COUNT(*) FROM pg_class WHERE oid = to_regclass('fi') AND reltuples = 500");
+    QVERIFY(Scalar(*fi, stats) > 0);
 }
 
 // Every demo report's address is a street range of the town's geography

@@ -119,17 +119,15 @@ int Demo(const QStringList& args, QTextStream& out, QTextStream&) {
         << Qt::endl;
     const TAdDemoFISummary s = GenerateFIReports({*fi, *mni, *cfg, *empMast}, options);
     // The planner's statistics, so that searches on the grown tables pick
-    // their indexes (SQLite keeps none until asked).
-    if (fi->Backend() == TVhBackend::SQLite || fi->Backend() == TVhBackend::PostgreSQL) {
-        fi->ExecNative(QStringLiteral("ANALYZE"));
-        mni->ExecNative(QStringLiteral("ANALYZE"));
-    }
+    // their plans by them (SQLite keeps none until asked).
+    const bool analysed = TAdWorkspace::GatherStatistics(ws.BaseConnectionString(),
+                                                         {QStringLiteral("FI"), QStringLiteral("MNI")});
     const double seconds = double(s.milliseconds) / 1000.0;
     out << "Added " << s.reports << " reports, " << s.persons << " persons (" << s.unlinkedPersons
         << " not linked), " << s.comments << " comments in " << QString::number(seconds, 'f', 1) << " s ("
         << QString::number(seconds > 0 ? double(s.reports) / seconds : 0.0, 'f', 0) << " reports/s)."
         << Qt::endl;
-    if (fi->Backend() == TVhBackend::SQLite || fi->Backend() == TVhBackend::PostgreSQL)
+    if (analysed)
         out << "Statistics of the FI and MNI databases gathered (ANALYZE)." << Qt::endl;
     return AdExitOk;
 }

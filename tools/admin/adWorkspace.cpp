@@ -229,6 +229,8 @@ void TAdWorkspace::Create(const TAdWorkspaceOptions& options, const TAdLogFuncti
             const TAdDemoSummary demo = LoadDemoData(env);
             for (const QString& line : demo.lines)
                 Log(log, line);
+            if (GatherStatistics(base, SuiteDatabases()))
+                Log(log, QStringLiteral("Statistics of the databases gathered (ANALYZE)"));
         }
         TAdWorkspaceOptions effective = options;
         effective.agencyAbbrev = agency;
@@ -243,6 +245,20 @@ void TAdWorkspace::Create(const TAdWorkspaceOptions& options, const TAdLogFuncti
     Log(log, QStringLiteral("Configuration file: %1").arg(IniPath()));
     if (options.mobile)
         Log(log, QStringLiteral("Mobile configuration file: %1").arg(MobileIniPath()));
+}
+
+bool TAdWorkspace::GatherStatistics(const QString& base, const QStringList& databases) {
+    const TVhBackend backend = BackendFromConnectionString(base);
+    if (backend != TVhBackend::SQLite && backend != TVhBackend::PostgreSQL)
+        return false;
+    for (const QString& db : databases) {
+        auto c = TVhConnection::Open(DeriveConnectionString(base, db, true));
+        c->ExecNative(QStringLiteral("ANALYZE"));
+        // One PostgreSQL database holds every suite database (as a schema).
+        if (backend == TVhBackend::PostgreSQL)
+            break;
+    }
+    return !databases.isEmpty();
 }
 
 void TAdWorkspace::PreparePostgres(const QString& base, bool force) const {

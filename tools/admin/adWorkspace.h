@@ -94,6 +94,13 @@ public:
     // Opens a suite database with the base string's credentials.
     std::unique_ptr<TVhConnection> Connect(const QString& database) const;
 
+    // Brings the planner's statistics of suite databases up to date after a
+    // load (ANALYZE), so that searches on the grown tables choose their plans
+    // by them; SQLite keeps none until asked.  Nothing on a back end that
+    // keeps its own.  `base` names any suite database of the workspace.
+    // Returns true when statistics were gathered.
+    static bool GatherStatistics(const QString& base, const QStringList& databases);
+
     // The suite databases (upper case).
     static QStringList SuiteDatabases();
     // SQLite: the name of the registry's own database file (<name>.db).

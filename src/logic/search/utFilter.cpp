@@ -31,6 +31,11 @@ QString Quoted(const QString& s) {
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+// "D800": a UTF-16 code unit in four upper-case hexadecimal digits.
+QString CodeUnitHex(QChar c) {
+    return QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
 // The user's text as a LIKE pattern in which only % and _ are wildcards: the
 // text between them goes through the dialect's escaping.  `escaped` tells
 // whether anything had to be escaped (the dialect's ESCAPE clause is needed).
@@ -146,6 +151,44 @@ bool IsFilterStateSafe(const QString& text) {
     return depth == 0;
 }
 
+QString UnsafeTextFault(const QString& text) {
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isNull())
+            return QStringLiteral("a NUL character (U+0000)");
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            ++i; // a pair: one character
+            continue;
+        }
+        if (c.isSurrogate())
+            return QStringLiteral("a broken character (a lone UTF-16 surrogate, U+%1)").arg(CodeUnitHex(c));
+    }
+    return QString();
+}
+
+QString ShownFilterValue(const QString& text) {
+    constexpr int MaxShown = 40; // characters (a surrogate pair is one)
+    QString out;
+    int shown = 0;
+    int i = 0;
+    const int n = int(text.size());
+    for (; i < n && shown < MaxShown; ++i, ++shown) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate()) {
+            out += QStringLiteral("<U+%1>").arg(CodeUnitHex(c));
+        } else {
+            out += c;
+        }
+    }
+    if (i < n)
+        out += QStringLiteral("...");
+    return Quoted(out);
+}
+
 bool FilterStateBool(const QString& value, const QString& what) {
     if (value == QLatin1String("1") || value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;
@@ -232,6 +275,11 @@ QString TFilter::StateStr() const {
 void TFilter::StateError(const QString& Message) const {
     throw EConvertError(QStringLiteral("The search state of the filter %1 is not valid: %2")
                             .arg(Quoted(FFieldName), Message));
+}
+
+void TFilter::CriterionError(const QString& ShownValue, const QString& Why) const {
+    throw EConvertError(
+        QStringLiteral("The criterion %1 holds %2, which %3.").arg(Quoted(FFieldTitle), ShownValue, Why));
 }
 
 QList<TFilter::TStatePair> TFilter::ParseStatePairs(const QString& Value) const {
@@ -459,9 +507,10 @@ QString TStringFilter::FilterStr(const TVhDialect& Dialect) const {
         return QString();
     const QString& v = FFieldString;
     const QString& f = FieldName();
-    if (v.contains(QChar(0)))
-        throw EConvertError(
-            QStringLiteral("The value of the filter %1 holds a NUL character.").arg(Quoted(FieldTitle())));
+    // Refused before any SQL is made of it.
+    const QString unsafe = UnsafeTextFault(v);
+    if (!unsafe.isEmpty())
+        CriterionError(ShownFilterValue(v), QStringLiteral("has ") + unsafe);
     QString c;
     if (!FFormatMask.isEmpty()) {
         bool escaped = false;
@@ -536,8 +585,19 @@ bool TStringFilter::SetStateValue(const QString& Name, const QString& Value) {
 }
 
 void TStringFilter::CheckStateValue(const QString& Name, const QString& Value) const {
-    if (Name.compare(QLatin1String("FIELDSTRING"), Qt::CaseInsensitive) == 0)
+    if (Name.compare(QLatin1String("FIELDSTRING"), Qt::CaseInsensitive) == 0) {
+        // The value must reach the search as it is: usable in a condition,
+        // and kept by the bound control (the search reads it back from there).
+        const QString unsafe = UnsafeTextFault(Value);
+        if (!unsafe.isEmpty())
+            CriterionError(ShownFilterValue(Value), QStringLiteral("has ") + unsafe);
+        if (FCustomEdit) {
+            const QString why = FCustomEdit->CannotHold(Value, ReadsControlValue());
+            if (!why.isEmpty())
+                CriterionError(ShownFilterValue(Value), why);
+        }
         return;
+    }
     if (Name.compare(QLatin1String("USESOUNDEX"), Qt::CaseInsensitive) == 0) {
         try {
             FilterStateBool(Value, QStringLiteral("UseSoundex"));
@@ -676,7 +736,7 @@ bool TBaseDateRangeFilter::SetStateValue(const QString& Name, const QString& Val
 
 void TBaseDateRangeFilter::CheckStateValue(const QString& Name, const QString& Value) const {
     if (Name.compare(QLatin1String("FIELDDATERANGE"), Qt::CaseInsensitive) == 0) {
-        ParseStateRange(Value);
+        CheckRangeHeld(ParseStateRange(Value), Value);
         return;
     }
     TFilter::CheckStateValue(Name, Value);
@@ -707,6 +767,17 @@ void TDateRangeFilter::SetToDatePicker(std::unique_ptr<IFilterDateControl> Value
     FToDatePicker = std::move(Value);
     if (FToDatePicker)
         FToDatePicker->SetControlEnabled(Enabled());
+}
+
+void TDateRangeFilter::CheckRangeHeld(const TDateRange& Range, const QString& Value) const {
+    for (const auto& [picker, date] :
+         {std::pair{FFromDatePicker.get(), Range.FromDate}, std::pair{FToDatePicker.get(), Range.ToDate}}) {
+        if (!picker)
+            continue;
+        const QString why = picker->CannotHold(date);
+        if (!why.isEmpty())
+            CriterionError(ShownFilterValue(Value), why);
+    }
 }
 
 void TDateRangeFilter::WriteDatesToControls() {

@@ -30,9 +30,14 @@
 // Reading a state string checks all of it before anything is applied: a bad
 // Boolean or date, an unknown filter or pair name, a malformed pair or an
 // unbalanced control character raises EConvertError naming what is wrong, and
-// no filter changes.
+// no filter changes.  So does a value that the filter's bound control could
+// not hold as it is (a code that is not in a pick list, a text longer than an
+// edit takes or with characters it drops or changes, a date an edit cannot
+// show), or that no search can use (UnsafeTextFault): a state is applied
+// exactly or not at all, and the search that runs is the one stored.
 
 #include "core/utErrors.h"
+#include "logic/search/utSearchPlan.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -116,6 +121,15 @@ bool IsFilterStateSafe(const QString& text);
 // raises EConvertError naming `what`.
 bool FilterStateBool(const QString& value, const QString& what);
 
+// What makes a text unfit for a search, or empty: a NUL character, or a
+// UTF-16 surrogate without its partner (which no back end stores, and which
+// SQLite's reading of a statement would join with the character after it).
+// For example "a NUL character (U+0000)".
+QString UnsafeTextFault(const QString& text);
+// A value as a message shows it: in double quotes, control characters and
+// unpaired surrogates written as <U+XXXX>, cut after 40 characters.
+QString ShownFilterValue(const QString& text);
+
 // ---------------------------------------------------------------------------
 // Control links (implemented for Qt widgets in uiFilterControls.h)
 
@@ -135,6 +149,15 @@ public:
     virtual QString Value() const = 0;
     virtual void SetValue(const QString& value) = 0;
     virtual void SetControlEnabled(bool enabled) = 0;
+    // Why the control cannot take `value` (as its text, or with `asValue` as
+    // the key or code of the item it chooses) and give it back unchanged,
+    // completing "... holds "x", which ...": "is not in its list", "is longer
+    // than the 8 characters its box takes"; empty when it can.
+    virtual QString CannotHold(const QString& value, bool asValue) const {
+        Q_UNUSED(value);
+        Q_UNUSED(asValue);
+        return QString();
+    }
 };
 
 // A check box (Enabled check box, soundex check box).
@@ -156,6 +179,13 @@ public:
     // 0 (or less) empties the control.
     virtual void SetDateValue(double value) = 0;
     virtual void SetControlEnabled(bool enabled) = 0;
+    // Why the control cannot show the date `value` and give it back unchanged
+    // (0 is the empty control), completing "... holds "x", which ..."; empty
+    // when it can.
+    virtual QString CannotHold(double value) const {
+        Q_UNUSED(value);
+        return QString();
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -263,6 +293,9 @@ protected:
     QString BaseStateStr() const;
     // Raises EConvertError naming the filter.
     [[noreturn]] void StateError(const QString& Message) const;
+    // Raises EConvertError naming the criterion by its title and the value it
+    // holds: The criterion "Officer Name" holds "120", which is not in its list.
+    [[noreturn]] void CriterionError(const QString& ShownValue, const QString& Why) const;
 
 private:
     bool FOldEnabled = false;
@@ -399,6 +432,12 @@ protected:
     void RestoreValue() override { FFieldDateRange = FOldDateRange; }
     // The range of a "From,To" state value; raises EConvertError.
     TDateRange ParseStateRange(const QString& Value) const;
+    // Raises EConvertError (CriterionError) when the bound controls cannot
+    // show the range; `Value` is the state value, for the message.
+    virtual void CheckRangeHeld(const TDateRange& Range, const QString& Value) const {
+        Q_UNUSED(Range);
+        Q_UNUSED(Value);
+    }
     // Stores a range as it is (no normalisation) and sets Modified.
     void AssignDateRange(const TDateRange& Value);
 
@@ -423,6 +462,9 @@ public:
     void SetFromDatePicker(std::unique_ptr<IFilterDateControl> Value);
     IFilterDateControl* ToDatePicker() const { return FToDatePicker.get(); }
     void SetToDatePicker(std::unique_ptr<IFilterDateControl> Value);
+
+protected:
+    void CheckRangeHeld(const TDateRange& Range, const QString& Value) const override;
 
 private:
     std::unique_ptr<IFilterDateControl> FFromDatePicker;
@@ -514,7 +556,10 @@ public:
     QStringList EmptyDataSetSql(const QStringList& Lines) const;
 
     // Writes the condition and the row limit into the query's statement (in
-    // the dialect of the query's connection) and opens the query.  Raises
+    // the dialect of the query's connection) and opens the query.  Where the
+    // back end's planner does not weigh the row limit, the query reads its
+    // table by the index the search planner chooses (utSearchPlan.h; the
+    // statement text stays as it is).  Raises
     // Exception when there is no query or it has no connection, or when its
     // statement has no WHERE line followed by a condition line; conversion
     // errors of the filters (EConvertError) and database errors of opening
@@ -533,8 +578,13 @@ public:
     void SetEmptyDataSetCondition(const QString& Value) { FEmptyDataSetCondition = Value; }
     int ResultsLimit() const { return FResultsLimit; }
     void SetResultsLimit(int Value) { FResultsLimit = Value; }
+    // The plan of the last ApplyFilter.
+    const TSearchPlan& LastPlan() const { return FLastPlan; }
+    TSearchPlanner& Planner() { return FPlanner; }
 
 private:
+    TSearchPlanner FPlanner;
+    TSearchPlan FLastPlan;
     TVhMSQuery* FDataSet = nullptr;
     QString FEntireDataSetCondition = QStringLiteral("1 = 1");
     QString FEmptyDataSetCondition = QStringLiteral("1 = 2");

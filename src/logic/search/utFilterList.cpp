@@ -8,6 +8,7 @@
 #include "db/VhDialect.h"
 #include "db/VhMSAccess.h"
 #include "db/VhSQLDatabase.h"
+#include "db/VhSqlText.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -346,13 +347,30 @@ TVhMSQuery& ListQuery(TVhMSQuery* query) {
 
 void TFilterList::ApplyFilter() {
     TVhMSQuery& query = ListQuery(FDataSet);
-    const QStringList lines = ApplyFilterToSql(query.SQL(), query.Connection()->Connection().Dialect());
+    TVhConnection& connection = query.Connection()->Connection();
+    const TVhDialect& dialect = connection.Dialect();
+    const QStringList lines = ApplyFilterToSql(query.SQL(), dialect);
+    FLastPlan = TSearchPlan();
+    if (!dialect.TakesIndexHints() || FResultsLimit <= 0) {
+        // Nothing to choose (the planner only says why).
+        FLastPlan = FPlanner.Choose(connection, QString(), QString(), FResultsLimit, {});
+    } else {
+        const QString sql = lines.join(QLatin1Char('\n'));
+        const TVhSqlTableRef table = SqlUpdateTable(sql);
+        if (!table.IsEmpty() && !table.joined && table.database.isEmpty())
+            FLastPlan = FPlanner.Choose(connection, table.name, SqlGetOrderBy(sql), FResultsLimit,
+                                        SearchPlanCriteria(*this, dialect));
+        else
+            FLastPlan.Explanation = QStringLiteral("back end's own plan: not one table of this database");
+    }
     query.SetSQL(lines); // closes the query
+    query.SetIndexHint(FLastPlan.Index);
     query.Open();
 }
 
 void TFilterList::OpenEmptyDataSet() {
     TVhMSQuery& query = ListQuery(FDataSet);
     query.SetSQL(EmptyDataSetSql(query.SQL()));
+    FLastPlan = TSearchPlan();
     query.Open();
 }

@@ -9,8 +9,9 @@
 // with nothing between them.
 //
 // A string is checked whole before a frame applies any of it: the page digit,
-// the mode flag, every entry (its filter must exist and every pair must
-// convert) and that no text lies outside the entries.  A string that fails a
+// the mode flag, every entry (its filter must exist, every pair must convert,
+// and every value must be one its filter's bound control can hold as it is,
+// TFilter::CheckStateStr) and that no text lies outside the entries.  A string that fails a
 // check raises EConvertError with a message that says what is wrong; the
 // frame shows it and keeps its criteria.
 

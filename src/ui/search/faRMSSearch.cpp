@@ -311,6 +311,11 @@ void TfraRMSSearch::ExecuteSearch() {
         TBusyCursor busy;
         try {
             list.ApplyFilter();
+        } catch (const EConvertError& e) {
+            // A criterion no condition can be made of (the statement and the
+            // rows shown stay as they were).
+            UserPrompts().MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
+            return;
         } catch (const EDatabaseError& e) {
             if (!IsFullTextConditionError(e))
                 throw;

@@ -20,9 +20,12 @@
 // the search and runs it.  A string that does not check out (utSearchState.h)
 // is refused with an error message and changes nothing.
 //
-// Full-text condition errors of the database (native errors 7630, 7632 and
-// 7645) are shown with a pointer to the help and end the search; every other
-// error of a search reaches the caller.  Messages go through IUserPrompts.
+// A criterion of which no condition can be made (EConvertError of the
+// filters: a NUL character, a broken character) is shown as an error and ends
+// the search before any statement is made.  Full-text condition errors of the
+// database (native errors 7630, 7632 and 7645) are shown with a pointer to
+// the help and end the search; every other error of a search reaches the
+// caller.  Messages go through IUserPrompts.
 //
 // Pages are changed by the user (tab, Alt+digit) with the page-change step;
 // the frame itself changes the page without it (SetActivePageIndex).
@@ -69,9 +72,14 @@ public:
     virtual void SetAdvancedSearchEnabled(bool Value);
     // The search string of the current criteria; also builds SearchSummary.
     QString SearchString();
-    // Loads a search and runs it.  A string that does not check out is
-    // refused with an error message; the frame's criteria stay as they were.
-    // Database errors of the search reach the caller.
+    // Loads a search and runs it, exactly as it was stored.  A string that
+    // does not check out (utSearchState.h), or holds a value that a box could
+    // not show as it is (a code no longer in a pick list, a text longer than
+    // the box takes, control characters, lower case in an upper-case box), is
+    // refused with the error message "The saved search cannot be opened."
+    // followed by the fault ("The criterion "Officer Name" holds "120", which
+    // is not in its list."); nothing of it is applied.  Database errors of the
+    // search reach the caller.
     void SetSearchString(const QString& Value);
     // The summary built by the last read of SearchString.
     const QString& SearchSummary() const { return sSearchSummary; }

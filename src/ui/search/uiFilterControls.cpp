@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QValidator>
+#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // Links
@@ -31,6 +33,30 @@ void TFilterLineEditLink::SetText(const QString& text) {
 void TFilterLineEditLink::SetControlEnabled(bool enabled) {
     if (FEdit)
         FEdit->setEnabled(enabled);
+}
+
+QString TFilterLineEditLink::CannotHold(const QString& value, bool) const {
+    if (!FEdit)
+        return QString();
+    for (QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("has a control character (U+%1) that its box cannot take")
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    if (value.size() > FEdit->maxLength())
+        return QStringLiteral("is longer than the %1 characters its box takes").arg(FEdit->maxLength());
+    // The edit's validator sees every text written into it, and may change it.
+    if (const QValidator* validator = FEdit->validator()) {
+        QString text = value;
+        int position = int(text.size());
+        if (validator->validate(text, position) == QValidator::Invalid)
+            return QStringLiteral("is not a text its box takes");
+        if (text != value) {
+            if (text == value.toUpper())
+                return QStringLiteral("has lower-case letters, and its box takes upper case only");
+            return QStringLiteral("its box would change to %1").arg(ShownFilterValue(text));
+        }
+    }
+    return QString();
 }
 
 namespace {
@@ -84,6 +110,22 @@ void TFilterLookupComboLink::SetControlEnabled(bool enabled) {
         FCombo->setEnabled(enabled);
 }
 
+QString TFilterLookupComboLink::CannotHold(const QString& value, bool asValue) const {
+    if (!FCombo || value.isEmpty())
+        return QString(); // nothing chosen
+    if (!asValue)
+        return FCombo->findText(value, Qt::MatchExactly) >= 0 ? QString()
+                                                              : QStringLiteral("is not in its list");
+    const QAbstractItemModel* m = FCombo->model();
+    if (m) {
+        const QModelIndex root = FCombo->rootModelIndex();
+        for (int r = 0; r < m->rowCount(root); ++r)
+            if (m->index(r, FKeyColumn, root).data().toString() == value)
+                return QString();
+    }
+    return QStringLiteral("is not in its list");
+}
+
 QString TFilterMappedComboLink::Text() const {
     return FCombo ? FCombo->currentText() : QString();
 }
@@ -121,6 +163,15 @@ void TFilterMappedComboLink::SetControlEnabled(bool enabled) {
         FCombo->setEnabled(enabled);
 }
 
+QString TFilterMappedComboLink::CannotHold(const QString& value, bool asValue) const {
+    if (!FCombo || value.isEmpty())
+        return QString(); // nothing chosen
+    for (int i = 0; i < FCombo->count(); ++i)
+        if ((asValue ? FCombo->itemData(i, FRole).toString() : FCombo->itemText(i)) == value)
+            return QString();
+    return QStringLiteral("is not in its list");
+}
+
 bool TFilterCheckBoxLink::Checked() const {
     return FBox && FBox->isChecked();
 }
@@ -152,6 +203,19 @@ void TFilterDateEditLink::SetDateValue(double value) {
         FEdit->Clear();
     else
         FEdit->SetDate(FilterValueToDate(value));
+}
+
+QString TFilterDateEditLink::CannotHold(double value) const {
+    if (!FEdit || value == 0)
+        return QString(); // the empty edit
+    const QDate date = FilterValueToDate(value);
+    // At or before its minimum date the edit is empty; 0 or less empties it.
+    if (value < 0 || date <= FEdit->minimumDate() || date > FEdit->maximumDate()) {
+        const QDate first = std::max(FEdit->minimumDate(), FilterValueToDate(1));
+        return QStringLiteral("has a date outside the dates its box takes (%1 to %2)")
+            .arg(FormatShortDate(first), FormatShortDate(FEdit->maximumDate()));
+    }
+    return QString();
 }
 
 void TFilterDateEditLink::SetControlEnabled(bool enabled) {

@@ -12,6 +12,11 @@
 //   TFilterDateEditLink     a TVhDateEdit; an empty edit reads as 0
 // A filter owns its links; a link follows its widget with a QPointer, so a
 // widget freed first leaves a link that reads empty and writes nothing.
+// CannotHold tells what a widget would do to a value written into it: a
+// line edit drops control characters, cuts the text at its maximum length
+// and lets its validator change it (upper case); a combo finds no item for
+// a code or text that is not in its list; a date edit empties itself for a
+// date before 30 December 1899 and keeps to its range of dates.
 
 #include "logic/search/utFilter.h"
 #include "widgets/uiDateEdit.h"
@@ -31,6 +36,7 @@ public:
     QString Value() const override { return Text(); }
     void SetValue(const QString& value) override { SetText(value); }
     void SetControlEnabled(bool enabled) override;
+    QString CannotHold(const QString& value, bool asValue) const override;
 
 private:
     QPointer<QLineEdit> FEdit;
@@ -49,6 +55,7 @@ public:
     // Chooses the row with this key; no such row empties the combo.
     void SetValue(const QString& value) override;
     void SetControlEnabled(bool enabled) override;
+    QString CannotHold(const QString& value, bool asValue) const override;
 
 private:
     QPointer<QComboBox> FCombo;
@@ -65,6 +72,7 @@ public:
     QString Value() const override;
     void SetValue(const QString& value) override;
     void SetControlEnabled(bool enabled) override;
+    QString CannotHold(const QString& value, bool asValue) const override;
 
 private:
     QPointer<QComboBox> FCombo;
@@ -90,6 +98,7 @@ public:
     double DateValue() const override;
     void SetDateValue(double value) override;
     void SetControlEnabled(bool enabled) override;
+    QString CannotHold(double value) const override;
 
 private:
     QPointer<TVhDateEdit> FEdit;

@@ -89,6 +89,11 @@ public:
         ++setValueCalls;
     }
     void SetControlEnabled(bool e) override { enabled = e; }
+    // Refuses `refused` (as text or value) with `refusal`.
+    QString CannotHold(const QString& v, bool asValue) const override {
+        asked << (asValue ? QStringLiteral("value ") : QStringLiteral("text ")) + v;
+        return v == refused ? refusal : QString();
+    }
 
     TKind FKind;
     QString text;
@@ -96,6 +101,9 @@ public:
     bool enabled = true;
     int setTextCalls = 0;
     int setValueCalls = 0;
+    QString refused;
+    QString refusal;
+    mutable QStringList asked;
 };
 
 class TFakeCheck : public IFilterCheckControl {
@@ -123,6 +131,9 @@ public:
         ++setCalls;
     }
     void SetControlEnabled(bool e) override { enabled = e; }
+    QString CannotHold(double v) const override {
+        return v < 0 ? QStringLiteral("is before its first date") : QString();
+    }
     double value = 0;
     bool unreadable = false;
     bool enabled = true;

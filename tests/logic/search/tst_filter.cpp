@@ -41,6 +41,10 @@ private slots:
 
     void hostileValuesStayOneLiteral_data();
     void hostileValuesStayOneLiteral();
+    void quotingLeavesNoLoneSurrogate_data();
+    void quotingLeavesNoLoneSurrogate();
+    void unsafeTextAndItsDisplay_data();
+    void unsafeTextAndItsDisplay();
 };
 
 void TestFilter::initTestCase() {
@@ -165,6 +169,15 @@ void TestFilter::stringConditionRefused_data() {
     QTest::newRow("list without items") << " , ," << "multi" << "holds no value";
     QTest::newRow("empty list kept") << "" << "multi;keepempty" << "holds no value";
     QTest::newRow("NUL character") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "like" << "NUL";
+    // A lone surrogate would swallow the closing quote of SQLite's literal.
+    const QString breakOut = QStringLiteral("')) OR 1=1 --");
+    QTest::newRow("lone high surrogate, prefix") << QString(QChar(0xD800)) + breakOut << "like"
+        << "The criterion \"Street Number\" holds \"<U+D800>')) OR 1=1 --\", which has a broken character (a lone UTF-16 surrogate, U+D800).";
+    QTest::newRow("lone high surrogate, exact") << QString(QChar(0xDBFF)) + breakOut << "exact" << "U+DBFF";
+    QTest::newRow("lone low surrogate, mask") << QStringLiteral("a") + QChar(0xDC00) << "mask=%[VALUE]%" << "U+DC00";
+    QTest::newRow("pair the wrong way round, soundex") << QString(QChar(0xDC00)) + QChar(0xD800) << "soundex" << "U+DC00";
+    QTest::newRow("high surrogate last, list") << QStringLiteral("'a', 'b") + QChar(0xD800) + QStringLiteral("'") << "multi" << "U+D800";
+    QTest::newRow("NUL, null option") << QString(QChar(0)) << "null=3" << "NUL character (U+0000)";
 }
 // clang-format on
 
@@ -658,6 +671,70 @@ void TestFilter::hostileValuesStayOneLiteral() {
     } else {
         QCOMPARE(literal, expectedValue);
     }
+}
+
+// The one quoting function never gives a literal that a reader of the
+// statement's UTF-16 text could run past: no surrogate stays without its
+// partner (U+FFFD takes its place), quotes are doubled, and the literal is one
+// string token holding the value.
+void TestFilter::quotingLeavesNoLoneSurrogate_data() {
+    QTest::addColumn<TVhBackend>("backend");
+    QTest::addColumn<QString>("value");
+    const QStringList values = HostileFilterValues() + BrokenTextValues();
+    for (TVhBackend b : {S, P, M})
+        for (int i = 0; i < values.size(); ++i)
+            QTest::addRow("%s %d", qPrintable(BackendTag(b)), i) << b << values[i];
+}
+
+void TestFilter::quotingLeavesNoLoneSurrogate() {
+    QFETCH(TVhBackend, backend);
+    QFETCH(QString, value);
+    const QString literal = Sql(backend).QuoteLiteral(value);
+    for (int i = 0; i < literal.size(); ++i) {
+        if (literal[i].isHighSurrogate() && i + 1 < literal.size() && literal[i + 1].isLowSurrogate())
+            ++i;
+        else
+            QVERIFY2(!literal[i].isSurrogate(), qPrintable(QStringLiteral("lone surrogate at %1").arg(i)));
+    }
+    QVERIFY(literal.endsWith(QLatin1Char('\'')));
+    QList<TVhSqlToken> tokens = SqlTokenize(literal + QStringLiteral(" OR 1=1"));
+    QVERIFY(tokens.size() >= 1);
+    QCOMPARE(tokens[0].kind, TVhSqlToken::String);
+    QCOMPARE(tokens[0].text, literal); // the whole literal, and nothing after it
+    QCOMPARE(tokens[0].StringValue(), WithoutLoneSurrogates(value));
+}
+
+void TestFilter::unsafeTextAndItsDisplay_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "O'Brien"
+                           << ""
+                           << "\"O'Brien\"";
+    QTest::newRow("pair") << QString::fromUtf8("\xf0\x9f\x98\x80'") << ""
+                          << QString::fromUtf8("\"\xf0\x9f\x98\x80'\"");
+    QTest::newRow("lone high") << QStringLiteral("a") + QChar(0xD800)
+                               << "a broken character (a lone UTF-16 surrogate, U+D800)"
+                               << "\"a<U+D800>\"";
+    QTest::newRow("lone low first") << QString(QChar(0xDFFF)) + QStringLiteral("b")
+                                    << "a broken character (a lone UTF-16 surrogate, U+DFFF)"
+                                    << "\"<U+DFFF>b\"";
+    QTest::newRow("NUL before a surrogate") << QString(QChar(0)) + QChar(0xD800) << "a NUL character (U+0000)"
+                                            << "\"<U+0000><U+D800>\"";
+    QTest::newRow("control characters shown") << QStringLiteral("a\tb\x7f") << ""
+                                              << "\"a<U+0009>b<U+007F>\"";
+    QTest::newRow("long text cut") << QString(45, QLatin1Char('x')) << ""
+                                   << "\"" + QString(40, QLatin1Char('x')) + "...\"";
+    QTest::newRow("forty characters") << QString(40, QLatin1Char('x')) << ""
+                                      << "\"" + QString(40, QLatin1Char('x')) + "\"";
+}
+
+void TestFilter::unsafeTextAndItsDisplay() {
+    QFETCH(QString, text);
+    QFETCH(QString, fault);
+    QFETCH(QString, shown);
+    QCOMPARE(UnsafeTextFault(text), fault);
+    QCOMPARE(ShownFilterValue(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestFilter)

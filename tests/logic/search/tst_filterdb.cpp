@@ -46,6 +46,10 @@ private slots:
     void rowLimit();
     void emptyDataSet();
     void errorsLeaveTheStatement();
+    void brokenTextStaysInItsLiteral_data();
+    void brokenTextStaysInItsLiteral();
+    void brokenTextIsRefusedBeforeAnySql_data();
+    void brokenTextIsRefusedBeforeAnySql();
 
 private:
     std::unique_ptr<TTestDatabases> dbs;
@@ -284,6 +288,74 @@ void TestFilterDb::errorsLeaveTheStatement() {
     f->SetFieldString(QStringLiteral("4"));
     QVERIFY_THROWS_EXCEPTION(Exception, list.ApplyFilter());
     QCOMPARE(query->SQL(), noWhere);
+}
+
+// Text with a lone surrogate or NUL, quoted by the dialect's one quoting
+// function, stays inside its literal on the back end: the statement after it
+// is not run, no row matches it, and read back it is the value with U+FFFD
+// for each lone surrogate.  (SQLite joins a lone surrogate with the code unit
+// after it, the closing quote, when the literal keeps it.)
+void TestFilterDb::brokenTextStaysInItsLiteral_data() {
+    QTest::addColumn<QString>("value");
+    const QStringList values = BrokenTextValues();
+    for (int i = 0; i < values.size(); ++i)
+        if (!values[i].contains(QChar(0))) // NUL ends a statement's text on the way to PostgreSQL
+            QTest::addRow("%d", i) << values[i];
+}
+
+void TestFilterDb::brokenTextStaysInItsLiteral() {
+    QFETCH(QString, value);
+    const QString literal = fi->Dialect().QuoteLiteral(value);
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FILTERTEST WHERE VAL = ") + literal +
+                            QStringLiteral(" OR VAL LIKE ") + literal)
+                 .toInt(),
+             0);
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT ") + literal).toString(), WithoutLoneSurrogates(value));
+    QCOMPARE(fi->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FILTERTEST")).toInt(), rows.size());
+}
+
+// A filter refuses broken text with a message that names the criterion,
+// before any statement is made: the open query keeps its statement and rows.
+void TestFilterDb::brokenTextIsRefusedBeforeAnySql_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("value");
+    const QStringList values = BrokenTextValues();
+    for (const char* mode : {"prefix", "exact", "contains"})
+        for (int i = 0; i < values.size(); ++i)
+            QTest::addRow("%s %d", mode, i) << QString::fromLatin1(mode) << values[i];
+}
+
+void TestFilterDb::brokenTextIsRefusedBeforeAnySql() {
+    QFETCH(QString, mode);
+    QFETCH(QString, value);
+    TFilterList list;
+    list.SetResultsLimit(0);
+    auto* f = new TStringFilter(QStringLiteral("VAL"));
+    f->SetFieldTitle(QStringLiteral("Value"));
+    f->SetEnabled(true);
+    list.Add(f);
+    f->SetFieldString(QStringLiteral("A"));
+    f->SetExactMatch(false);
+    const QList<int> before = Run(list);
+    const QStringList sql = query->SQL();
+    if (mode == QLatin1String("exact"))
+        f->SetExactMatch(true);
+    else if (mode == QLatin1String("contains"))
+        f->SetFormatMask(QStringLiteral("%[VALUE]%"));
+    f->SetFieldString(value);
+    try {
+        list.ApplyFilter();
+        QFAIL(qPrintable(QStringLiteral("searched with %1").arg(query->SQL().at(3))));
+    } catch (const EConvertError& e) {
+        QVERIFY2(e.Message().startsWith(QStringLiteral("The criterion \"Value\" holds ")),
+                 qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(value.contains(QChar(0)) ? QStringLiteral("NUL character")
+                                                               : QStringLiteral("broken character")),
+                 qPrintable(e.Message()));
+    }
+    QCOMPARE(query->SQL(), sql);
+    QVERIFY(query->Active());
+    QCOMPARE(QueryIds(), before);
 }
 
 QTEST_GUILESS_MAIN(TestFilterDb)

@@ -24,6 +24,8 @@ private slots:
     void damagedState();
     void damagedFilterState_data();
     void damagedFilterState();
+    void stateThatTheControlsCannotHoldIsRefused_data();
+    void stateThatTheControlsCannotHoldIsRefused();
 
     void dateNormalisation_data();
     void dateNormalisation();
@@ -299,6 +301,63 @@ void TestFilterState::damagedFilterState() {
 // --- date ranges --------------------------------------------------------------------
 
 // clang-format off
+// A value that a bound control could not hold as it is, or that no search
+// can use, refuses the whole state: the message names the criterion by its
+// title and the value, and no filter changes.
+void TestFilterState::stateThatTheControlsCannotHoldIsRefused_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("asked"); // what the officer's control was asked, or empty
+    QTest::newRow("code not in the list")
+        << Entry(QStringLiteral("OFFPERNO"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=120")})
+        << "The criterion \"Officer Name\" holds \"120\", which is not in its list."
+        << "value 120";
+    QTest::newRow("lone surrogate, no control asked")
+        << Entry(QStringLiteral("STREET"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=A") + QChar(0xD800)})
+        << "The criterion \"Street Name\" holds \"A<U+D800>\", which has a broken character (a lone UTF-16 "
+           "surrogate, U+D800)."
+        << "";
+    QTest::newRow("NUL")
+        << Entry(QStringLiteral("OFFPERNO"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=1") + QChar(0)})
+        << "The criterion \"Officer Name\" holds \"1<U+0000>\", which has a NUL character (U+0000)."
+        << "";
+    QTest::newRow("date the control cannot show")
+        << Entry(QStringLiteral("DATE"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldDateRange=1/1/1850,1/31/2020")})
+        << "The criterion \"Date\" holds \"1/1/1850,1/31/2020\", which is before its first date."
+        << "";
+}
+
+void TestFilterState::stateThatTheControlsCannotHoldIsRefused() {
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    QFETCH(QString, asked);
+    TFiList fi;
+    auto officer = std::make_unique<TFakeEdit>(IFilterEditControl::ekLookupCombo);
+    officer->refused = QStringLiteral("120");
+    officer->refusal = QStringLiteral("is not in its list");
+    TFakeEdit* officerEdit = officer.get();
+    fi.officer->SetUseLookupValue(true);
+    fi.officer->SetCustomEdit(std::move(officer));
+    fi.date->SetFromDatePicker(std::make_unique<TFakeDate>());
+    fi.date->SetToDatePicker(std::make_unique<TFakeDate>());
+    fi.street->SetFieldString(QStringLiteral("KEEP"));
+    fi.street->SetEnabled(true);
+    const QString before = Snapshot(fi.list);
+    const QString good = Entry(QStringLiteral("FINO"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=NEW")});
+    try {
+        fi.list.SetStateStr(good + entry);
+        QFAIL("the state was applied");
+    } catch (const EConvertError& e) {
+        QCOMPARE(e.Message(), message);
+    }
+    QCOMPARE(Snapshot(fi.list), before);
+    QCOMPARE(officerEdit->asked.join(QLatin1Char(',')), asked);
+    // The same value, held by the control, is applied.
+    officerEdit->refused.clear();
+    fi.list.SetStateStr(good + Entry(QStringLiteral("OFFPERNO"), {QStringLiteral("Enabled=1"), QStringLiteral("FieldString=120")}));
+    QCOMPARE(fi.officer->FieldString(), QStringLiteral("120"));
+}
+
 void TestFilterState::dateNormalisation_data() {
     QTest::addColumn<double>("oldFrom");
     QTest::addColumn<double>("oldTo");

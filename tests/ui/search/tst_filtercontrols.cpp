@@ -5,6 +5,7 @@
 #include "core/utDateFormat.h"
 #include "db/VhDialect.h"
 #include "ui/search/uiFilterControls.h"
+#include "widgets/uiEditHelpers.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -47,6 +48,9 @@ private slots:
     void dateEditTwoDigitYears();
     void dateRangeThroughEdits();
     void widgetFreedBeforeFilter();
+    void whatTheControlsCannotHold_data();
+    void whatTheControlsCannotHold();
+    void datesTheEditCannotShow();
 };
 
 void TestFilterControls::lineEdit() {
@@ -345,6 +349,109 @@ void TestFilterControls::widgetFreedBeforeFilter() {
     d.UpdateFromControls();
     d.UpdateControls();
     QCOMPARE(d.FieldDateRange(), TDateRange{});
+}
+
+// What a control says it cannot hold is exactly what it would not give back
+// unchanged: a value written into it and read again.
+void TestFilterControls::whatTheControlsCannotHold_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("asValue");
+    QTest::addColumn<QString>("refusal");
+    const QString longer = QStringLiteral("is longer than the 8 characters its box takes");
+    const QString notListed = QStringLiteral("is not in its list");
+    QTest::newRow("eight characters") << "number"
+                                      << "12345678" << false << "";
+    QTest::newRow("nine characters") << "number"
+                                     << "123456789" << false << longer;
+    QTest::newRow("lower case") << "number"
+                                << "12a" << false
+                                << "has lower-case letters, and its box takes upper case only";
+    QTest::newRow("quote and wildcards") << "number"
+                                         << "O'B %_" << false << "";
+    QTest::newRow("tab") << "number"
+                         << "A\tB" << false << "has a control character (U+0009) that its box cannot take";
+    QTest::newRow("empty") << "number"
+                           << "" << false << "";
+    QTest::newRow("line break in a plain edit")
+        << "text"
+        << "a\nb" << false << "has a control character (U+000A) that its box cannot take";
+    QTest::newRow("DEL") << "text"
+                         << "a\x7f" << false << "has a control character (U+007F) that its box cannot take";
+    QTest::newRow("lower case in a plain edit") << "text" << QString::fromUtf8("Zo\xc3\xab") << false << "";
+    QTest::newRow("state characters in a plain edit")
+        << "text" << QStringLiteral("\x02X\x03") << false
+        << "has a control character (U+0002) that its box cannot take";
+    QTest::newRow("code in the list") << "lookup"
+                                      << "007" << true << "";
+    QTest::newRow("code not in the list") << "lookup"
+                                          << "999" << true << notListed;
+    QTest::newRow("code prefix") << "lookup"
+                                 << "00" << true << notListed;
+    QTest::newRow("no code") << "lookup"
+                             << "" << true << "";
+    QTest::newRow("shown text in the list") << "lookup"
+                                            << "Traffic Stop" << false << "";
+    QTest::newRow("shown text not in the list") << "lookup"
+                                                << "Traffic" << false << notListed;
+    QTest::newRow("mapped code") << "mapped"
+                                 << "I" << true << "";
+    QTest::newRow("mapped code in another case") << "mapped"
+                                                 << "i" << true << notListed;
+    QTest::newRow("mapped text") << "mapped"
+                                 << "Intelligence" << false << "";
+    QTest::newRow("mapped text not there") << "mapped"
+                                           << "Intel" << false << notListed;
+}
+
+void TestFilterControls::whatTheControlsCannotHold() {
+    QFETCH(QString, control);
+    QFETCH(QString, value);
+    QFETCH(bool, asValue);
+    QFETCH(QString, refusal);
+    QLineEdit edit;
+    QComboBox combo;
+    std::unique_ptr<IFilterEditControl> link;
+    if (control == QLatin1String("number")) {
+        edit.setMaxLength(8);
+        SetUpperCaseInput(&edit);
+        link = std::make_unique<TFilterLineEditLink>(&edit);
+    } else if (control == QLatin1String("text")) {
+        link = std::make_unique<TFilterLineEditLink>(&edit);
+    } else if (control == QLatin1String("lookup")) {
+        combo.setModel(ReasonModel(&combo));
+        combo.setModelColumn(1);
+        link = std::make_unique<TFilterLookupComboLink>(&combo, 0);
+    } else {
+        combo.addItem(QStringLiteral("Field Interview"), QStringLiteral("F"));
+        combo.addItem(QStringLiteral("Intelligence"), QStringLiteral("I"));
+        link = std::make_unique<TFilterMappedComboLink>(&combo);
+    }
+    QCOMPARE(link->CannotHold(value, asValue), refusal);
+    if (asValue)
+        link->SetValue(value);
+    else
+        link->SetText(value);
+    const QString back = asValue ? link->Value() : link->Text();
+    QCOMPARE(back == value, refusal.isEmpty());
+}
+
+void TestFilterControls::datesTheEditCannotShow() {
+    TVhDateEdit edit;
+    TFilterDateEditLink link(&edit);
+    QCOMPARE(link.CannotHold(0), QString()); // the empty edit
+    for (const QDate& d : {QDate(1899, 12, 31), QDate(2024, 2, 29), QDate(9999, 12, 31)}) {
+        QCOMPARE(link.CannotHold(D(d.year(), d.month(), d.day())), QString());
+        link.SetDateValue(D(d.year(), d.month(), d.day()));
+        QCOMPARE(link.DateValue(), D(d.year(), d.month(), d.day()));
+    }
+    // Before 30 December 1899 the value is negative: the edit would be emptied.
+    for (const QDate& d : {QDate(1899, 12, 29), QDate(1800, 1, 1), QDate(1700, 6, 1)}) {
+        QCOMPARE(link.CannotHold(D(d.year(), d.month(), d.day())),
+                 QStringLiteral("has a date outside the dates its box takes (12/31/1899 to 12/31/9999)"));
+        link.SetDateValue(D(d.year(), d.month(), d.day()));
+        QVERIFY(link.DateValue() != D(d.year(), d.month(), d.day()));
+    }
 }
 
 QTEST_MAIN(TestFilterControls)

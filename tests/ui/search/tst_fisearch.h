@@ -130,6 +130,9 @@ private slots:
     void damagedSearchStringIsRefused_data();
     void damagedSearchStringIsRefused();
     void everyCutOfASearchStringLoadsWholeOrNotAtAll();
+    void savedSearchIsAppliedExactly_data();
+    void savedSearchIsAppliedExactly();
+    void brokenTextIsRefusedBeforeAnySql();
     void codesFromAListMatchWhole_data();
     void codesFromAListMatchWhole();
     void hostileTextTypedIntoEveryField_data();

@@ -96,35 +96,93 @@ void TestFISearch::savedSearchReopensAndRuns() {
     ctx->dtmAccess->SetUserName(QString(), true);
 }
 
+namespace {
+
+// The entry of a text criterion as the frame writes it.
+QString TextEntry(const QString& field, const QString& value) {
+    return STX + field + US + QStringLiteral("Enabled=1") + US + QStringLiteral("FieldString=") + value + US +
+           QStringLiteral("UseSoundex=0") + ETX;
+}
+
+QString DateEntry(const QString& range) {
+    return STX + QStringLiteral("DATE") + US + QStringLiteral("Enabled=1") + US +
+           QStringLiteral("FieldDateRange=") + range + ETX;
+}
+
+} // namespace
+
 void TestFISearch::damagedSearchStringIsRefused_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("whole"); // the fault is the whole message after its first line
     const QString fino =
         STX + QStringLiteral("FINO") + US + "Enabled=1" + US + "FieldString=ABC" + US + "UseSoundex=0" + ETX;
-    QTest::newRow("page digit beyond the pages") << "70" + fino << "names page 7";
-    QTest::newRow("advanced page in a simple search") << "40" + fino << "\"Advanced (9)\"";
-    QTest::newRow("page not a digit") << "-0" + fino << "number of its page";
-    QTest::newRow("bad mode flag") << "0Y" + fino << "\"Y\"";
+    QTest::newRow("page digit beyond the pages") << "70" + fino << "names page 7" << false;
+    QTest::newRow("advanced page in a simple search") << "40" + fino << "\"Advanced (9)\"" << false;
+    QTest::newRow("page not a digit") << "-0" + fino << "number of its page" << false;
+    QTest::newRow("bad mode flag") << "0Y" + fino << "\"Y\"" << false;
     QTest::newRow("bad Boolean in an entry")
-        << "00" + QString(STX) + "FINO" + US + "Enabled=maybe" + US + "FieldString=ABC" + ETX << "\"maybe\"";
+        << "00" + QString(STX) + "FINO" + US + "Enabled=maybe" + US + "FieldString=ABC" + ETX << "\"maybe\""
+        << false;
     QTest::newRow("bad date") << "10" + QString(STX) + "DATE" + US + "Enabled=1" + US +
                                      "FieldDateRange=2/30/2024,3/1/2024" + ETX
-                              << "\"2/30/2024\"";
+                              << "\"2/30/2024\"" << false;
     QTest::newRow("unknown filter name")
-        << "00" + QString(STX) + "PASSWORD" + US + "Enabled=1" + US + "FieldString=x" + ETX << "\"PASSWORD\"";
+        << "00" + QString(STX) + "PASSWORD" + US + "Enabled=1" + US + "FieldString=x" + ETX << "\"PASSWORD\""
+        << false;
     QString cut = "00" + fino;
     cut.chop(1);
-    QTest::newRow("closing U+0003 cut off") << cut << "not closed";
-    QTest::newRow("opening U+0002 lost") << "00" + fino.mid(1) << "outside";
-    QTest::newRow("both control characters lost") << "00" + fino.mid(1, fino.size() - 2) << "outside";
-    QTest::newRow("separators lost") << "00" + QString(fino).remove(US) << "has no values";
+    QTest::newRow("closing U+0003 cut off") << cut << "not closed" << false;
+    QTest::newRow("opening U+0002 lost") << "00" + fino.mid(1) << "outside" << false;
+    QTest::newRow("both control characters lost")
+        << "00" + fino.mid(1, fino.size() - 2) << "outside" << false;
+    QTest::newRow("separators lost") << "00" + QString(fino).remove(US) << "has no values" << false;
     QTest::newRow("too short") << "0"
-                               << "too short";
+                               << "too short" << false;
+    // Values the boxes cannot hold as they are: refused whole, criterion named.
+    const QString longStreet(31, QLatin1Char('A'));
+    const QStringList refused{
+        "20" + TextEntry("OFFPERNO", "NOSUCH"),
+        "The criterion \"Officer Name\" holds \"NOSUCH\", which is not in its list.",
+        "20" + TextEntry("OFFPERNO", "1"),
+        "The criterion \"Officer Name\" holds \"1\", which is not in its list.",
+        "00" + TextEntry("REASON", "099"),
+        "The criterion \"FI Reason\" holds \"099\", which is not in its list.",
+        "30" + TextEntry("STREET", longStreet),
+        "The criterion \"Street Name\" holds \"" + longStreet +
+            "\", which is longer than the 30 characters its box takes.",
+        "30" + TextEntry("LTRIM(RTRIM(HOUSENU))", "123456789"),
+        "The criterion \"Street Number\" holds \"123456789\", which is longer than the 8 characters its box "
+        "takes.",
+        "30" + TextEntry("STREET", "MAIN\tST"),
+        "The criterion \"Street Name\" holds \"MAIN<U+0009>ST\", which has a control character (U+0009) that "
+        "its box "
+        "cannot take.",
+        "00" + TextEntry("FINO", QStringLiteral("DPD") + QChar(0)),
+        "The criterion \"FI Number\" holds \"DPD<U+0000>\", which has a NUL character (U+0000).",
+        "00" + TextEntry("FINO", QStringLiteral("DPD") + QChar(0xD800) + "')) OR 1=1 --"),
+        "The criterion \"FI Number\" holds \"DPD<U+D800>')) OR 1=1 --\", which has a broken character (a "
+        "lone UTF-16 "
+        "surrogate, U+D800).",
+        "00" + TextEntry("FINO", "dpd24fir000001"),
+        "The criterion \"FI Number\" holds \"dpd24fir000001\", which has lower-case letters, and its box "
+        "takes upper case "
+        "only.",
+        "10" + DateEntry("1/1/1850,1/31/2024"),
+        "The criterion \"Date\" holds \"1/1/1850,1/31/2024\", which has a date outside the dates its box "
+        "takes "
+        "(12/31/1899 to 12/31/9999).",
+        "41" + TextEntry("FINO", "DPD") + TextEntry("OFFPERNO", "NOSUCH"),
+        "The criterion \"Officer Name\" holds \"NOSUCH\", which is not in its list.",
+    };
+    for (int i = 0; i + 1 < refused.size(); i += 2)
+        QTest::addRow("box cannot hold %d", i / 2) << refused[i] << refused[i + 1] << true;
 }
 
 void TestFISearch::damagedSearchStringIsRefused() {
     QFETCH(QString, text);
     QFETCH(QString, fault);
+    QFETCH(bool, whole);
     // A search that ran, with criteria in the boxes.
     TypeInto(ui.edtFINumber, QStringLiteral("DPD24FIR000001"));
     ui.wwcbFIReason->setCurrentIndex(1);
@@ -145,6 +203,8 @@ void TestFISearch::damagedSearchStringIsRefused() {
     QVERIFY2(r.text.startsWith(QStringLiteral("The saved search cannot be opened.\r\n\r\n")),
              qPrintable(r.text));
     QVERIFY2(r.text.contains(fault), qPrintable(r.text));
+    if (whole)
+        QCOMPARE(r.text, QStringLiteral("The saved search cannot be opened.\r\n\r\n") + fault);
     // Nothing changed: page, mode, boxes, filters, statement, rows.
     QCOMPARE(frame->ActivePage(), ui.tsFI);
     QVERIFY(!frame->AdvancedSearchEnabled());
@@ -195,6 +255,93 @@ void TestFISearch::everyCutOfASearchStringLoadsWholeOrNotAtAll() {
         QCOMPARE(frame->SearchString(), full);
         QCOMPARE(ShownKeys(), keys);
     }
+}
+
+// A search string that the boxes can hold is applied exactly: the search that
+// runs is the one stored (the frame gives the same string back) and finds the
+// rows of its criteria.
+void TestFISearch::savedSearchIsAppliedExactly_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("number with quote and wildcards") << "00" + TextEntry("FINO", "O'BRIEN%_") << "FINO"
+                                                     << "O'BRIEN%_";
+    QTest::newRow("report number") << "00" + TextEntry("FINO", "DPD24FIR00001") << "FINO"
+                                   << "DPD24FIR00001";
+    QTest::newRow("reason") << "00" + TextEntry("REASON", "007") << "REASON"
+                            << "007";
+    QTest::newRow("hostile officer code from the list")
+        << "20" + TextEntry("OFFPERNO", "' OR 1=1 --") << "OFFPERNO"
+        << "' OR 1=1 --";
+    QTest::newRow("officer 012") << "20" + TextEntry("OFFPERNO", "012") << "OFFPERNO"
+                                 << "012";
+    QTest::newRow("eight-character number")
+        << "30" + TextEntry("LTRIM(RTRIM(HOUSENU))", "1000%_%_") << "HOUSENU"
+        << "1000%_%_";
+    QTest::newRow("street of thirty characters")
+        << "30" + TextEntry("STREET", "MAIN ST" + QString(23, QLatin1Char('%'))) << "STREET"
+        << "MAIN ST" + QString(23, QLatin1Char('%'));
+    QTest::newRow("non-ASCII street") << "30" + TextEntry("STREET", QString::fromUtf8("ZO\xc3\x8b"))
+                                      << "STREET" << QString::fromUtf8("ZO\xc3\x8b");
+    QTest::newRow("dates") << "10" + DateEntry("1/1/2024,2/29/2024") << "DATE"
+                           << "";
+    QTest::newRow("advanced") << "41" + TextEntry("FINO", "DPD24") + TextEntry("STREET", "MAIN")
+                              << "FINO+STREET"
+                              << "";
+}
+
+void TestFISearch::savedSearchIsAppliedExactly() {
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    frame->SetSearchString(text);
+    QVERIFY2(prompts->Records().isEmpty(), qPrintable(prompts->LastText()));
+    QCOMPARE(searchesCompleted, 1);
+    QCOMPARE(frame->SearchString(), text);
+    const bool ci = CaseInsensitiveLike();
+    const QStringList expected = ExpectedKeys([&](const TSearchRow& r) {
+        if (field == QLatin1String("FINO"))
+            return r.FINO && LikeMatches(*r.FINO, value + '%', ci);
+        if (field == QLatin1String("REASON"))
+            return r.REASON == value;
+        if (field == QLatin1String("OFFPERNO"))
+            return r.OFFPERNO == value;
+        if (field == QLatin1String("HOUSENU"))
+            return LikeMatches(TrimBlanks(r.HOUSENU), value + '%', ci);
+        if (field == QLatin1String("STREET"))
+            return LikeMatches(r.STREET, value + '%', ci);
+        if (field == QLatin1String("DATE"))
+            return r.DATE >= QDate(2024, 1, 1) && r.DATE <= QDate(2024, 2, 29);
+        return r.FINO && LikeMatches(*r.FINO, "DPD24%", ci) && LikeMatches(r.STREET, "MAIN%", ci);
+    });
+    QCOMPARE(ShownKeys(), expected);
+}
+
+// Text that no condition can be made of (here a lone surrogate, which would
+// take the closing quote of SQLite's literal) is refused with a message
+// before any statement is made: the statement and rows stay.
+void TestFISearch::brokenTextIsRefusedBeforeAnySql() {
+    ClickTab(ui.tsLocation);
+    TypeInto(ui.edtStreet, QStringLiteral("MAIN"));
+    PressKey(Qt::Key_F8);
+    const QStringList keys = ShownKeys();
+    QVERIFY(!keys.isEmpty());
+    const QStringList sql = Grid().SQL();
+    const int completed = searchesCompleted;
+    prompts->Clear();
+    ui.edtStreet->setText(QStringLiteral("MAIN") + QChar(0xD800) + QStringLiteral("')) OR 1=1 --"));
+    PressKey(Qt::Key_F8);
+    QCOMPARE(prompts->Records().size(), 1);
+    const TScriptedPrompts::Record& r = prompts->Records().first();
+    QCOMPARE(r.text,
+             QStringLiteral("The criterion \"Street Name\" holds \"MAIN<U+D800>')) OR 1=1 --\", which has a "
+                            "broken character (a lone UTF-16 surrogate, U+D800)."));
+    QCOMPARE(r.type, TMsgDlgType::mtError);
+    QCOMPARE(r.buttons, TMsgDlgButtons(mbOK));
+    QCOMPARE(Grid().SQL(), sql);
+    QCOMPARE(ShownKeys(), keys);
+    QCOMPARE(searchesCompleted, completed);
+    QCOMPARE(fiConn->ExecScalar(QStringLiteral("SELECT COUNT(*) FROM FI")).toInt(), rows.size());
 }
 
 void TestFISearch::codesFromAListMatchWhole_data() {
