@@ -18,23 +18,27 @@ bool EndsWithWord(QStringView text, qsizetype end, QLatin1String word) {
            text.mid(end - word.size(), word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
-// The end (exclusive) of a value that begins at `start`.
+// The end (exclusive) of a value that begins at `start`: the next ';', line
+// end or end of text, where a ';' or line end inside braces or quotes at the
+// start of the value does not count.
 qsizetype ValueEnd(QStringView text, qsizetype start) {
     const qsizetype n = text.size();
-    if (start < n) {
-        const QChar open = text[start];
+    qsizetype i = start;
+    if (i < n) {
+        const QChar open = text[i];
         QChar close;
         if (open == QLatin1Char('{'))
             close = QLatin1Char('}');
         else if (open == QLatin1Char('"') || open == QLatin1Char('\''))
             close = open;
         if (!close.isNull()) {
-            const qsizetype closing = text.indexOf(close, start + 1);
+            const qsizetype closing = text.indexOf(close, i + 1);
             // An unclosed brace or quote hides the rest of the text.
-            return closing < 0 ? n : closing + 1;
+            if (closing < 0)
+                return n;
+            i = closing + 1;
         }
     }
-    qsizetype i = start;
     while (i < n && text[i] != QLatin1Char(';') && text[i] != QLatin1Char('\n') &&
            text[i] != QLatin1Char('\r'))
         ++i;

@@ -8,9 +8,11 @@
 // such keys anywhere, also where the ';' before them is missing ("Data
 // Source=/x.db Password=..."), so it serves connection strings, messages
 // that quote them, check output, logs and crash reports alike.  The value
-// hidden runs to the next ';', line end or end of text; a value in braces
-// ({...}, as ODBC writes them) or in double or single quotes runs to its
-// closing brace or quote.  It becomes "***".  Runs in linear time.
+// hidden runs to the next ';', line end or end of text; in a value that
+// begins with a brace ({...}, as ODBC writes them) or a double or single
+// quote, a ';' or line end before the closing brace or quote does not end it.
+// It becomes "***", so masking a masked text changes nothing.  Runs in linear
+// time.
 
 #include <QString>
 

@@ -43,6 +43,8 @@ void TestSecrets::masks_data() {
                                  << "DRIVER={FreeTDS};PWD=***;UID=fi";
     QTest::newRow("quoted") << "Password=\"s3;cr3t\";User ID=fi"
                             << "Password=***;User ID=fi";
+    QTest::newRow("text after the closing quote") << "PWD=\";x;\"tail;UID=fi"
+                                                  << "PWD=***;UID=fi";
     QTest::newRow("key ending in password") << "OldPassword=s3cr3t"
                                             << "OldPassword=***";
     QTest::newRow("line end ends the value") << "Password=s3cr3t\nnext line"
@@ -109,6 +111,7 @@ void TestSecrets::noSecretSurvivesMalformedStrings_data() {
 void TestSecrets::noSecretSurvivesMalformedStrings() {
     QFETCH(QString, text);
     const QString masked = MaskSecrets(text);
+    QCOMPARE(MaskSecrets(masked), masked);
     QVERIFY2(!masked.contains(QLatin1String("SEC")), qPrintable(masked));
     QVERIFY2(masked.contains(QLatin1String(MaskedSecret)), qPrintable(masked));
 }
