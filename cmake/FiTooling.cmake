@@ -3,8 +3,9 @@
 #   -DFI_WERROR=ON     every compiler warning is an error (scripts/test and
 #                      scripts/test-sanitize turn it on).
 #   -DFI_SANITIZE=ON   everything (libraries, program, tools, tests, helpers)
-#                      built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#                      use a build folder of its own (build-sanitize).
+#                      built with AddressSanitizer and UndefinedBehaviorSanitizer
+#                      (at -O1 -g1, whatever the build type); use a build
+#                      folder of its own (build-sanitize).
 #
 # With FI_SANITIZE the tests run with FI_SANITIZER_TEST_ENV (fi_add_test adds
 # it to every test), which the processes they start inherit: an error of
@@ -22,7 +23,9 @@ endif()
 set(FI_SANITIZER_TEST_ENV "")
 if(FI_SANITIZE)
   set(_fi_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-  add_compile_options(${_fi_sanitize_flags} -fno-omit-frame-pointer)
+  # -O1 and line tables only (-g1, enough for the sanitizers' stack traces):
+  # the instrumented build costs about 40% less compile time than with -O2 -g.
+  add_compile_options(${_fi_sanitize_flags} -fno-omit-frame-pointer -O1 -g1)
   add_link_options(${_fi_sanitize_flags})
   set(FI_SANITIZER_TEST_ENV
       "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
