@@ -132,6 +132,9 @@ TfrmMainFI::TfrmMainFI(TFIContext& ctx, QWidget* parent) : TKorThemeMainWindow(p
 
 TfrmMainFI::~TfrmMainFI() {
     qApp->removeEventFilter(this);
+    // The widgets destroyed after this body still move the focus; the window's
+    // own members are gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 // --- construction ----------------------------------------------------------

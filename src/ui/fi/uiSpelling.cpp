@@ -253,7 +253,9 @@ void TVhSpellChecker::CheckSpelling() {
 }
 
 bool TVhSpellChecker::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FMemo && event->type() == QEvent::KeyPress && FAutoCorrect) {
+    // The type first: FMemo is also asked about while it is being destroyed
+    // (no longer a QPlainTextEdit then), never with a key press.
+    if (event->type() == QEvent::KeyPress && watched == FMemo && FAutoCorrect) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString typed = key->text();
         const bool endsWord =
