@@ -101,3 +101,15 @@ void ReopenDataSet(TVhCustomDataSet& dataSet, const QString& statement) {
 void ShowTimedMessage(const QString& caption, const QString& text, int seconds) {
     UserPrompts().ShowTimedMessage(caption, text, seconds);
 }
+
+void CloseDataSetsOf(QObject& owner) noexcept {
+    for (TVhCustomDataSet* ds : owner.findChildren<TVhCustomDataSet*>()) {
+        try {
+            ds->Close();
+        } catch (const std::exception& e) {
+            qWarning("Data set %s could not be closed: %s", qPrintable(ds->objectName()), e.what());
+        } catch (...) {
+            qWarning("Data set %s could not be closed.", qPrintable(ds->objectName()));
+        }
+    }
+}

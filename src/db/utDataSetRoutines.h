@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+class QObject;
 class TVhCustomDataSet;
 class TVhCustomMSQuery;
 class TVhMSTable;
@@ -35,6 +36,13 @@ void SetTableOrderFields(TVhMSTable& table, const QString& fields);
 // given (queries only), and, if it was open, opens it again on the record it
 // was on (found by UNIQUEKEY; the first record when that one is gone).
 void ReopenDataSet(TVhCustomDataSet& dataSet, const QString& statement = QString());
+
+// Closes every data set below `owner` (its children and theirs).  A data
+// module calls it first in its destructor: closing gives up a pending row,
+// which runs the module's own rules (AfterCancel, calculated fields), so the
+// module must still be whole.  A data set that fails to close is reported as
+// a warning and the others still close.
+void CloseDataSetsOf(QObject& owner) noexcept;
 
 // Shows `text` in a notice window with `caption` for `seconds` seconds,
 // during which the program takes no input.

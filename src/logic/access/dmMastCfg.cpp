@@ -70,7 +70,9 @@ TdtmMastCfg::TdtmMastCfg(TFIContext& ctx, QObject* owner, const QString& AFilena
     DataModuleCreate();
 }
 
-TdtmMastCfg::~TdtmMastCfg() = default;
+TdtmMastCfg::~TdtmMastCfg() {
+    CloseDataSetsOf(*this);
+}
 
 void TdtmMastCfg::CreateComponents() {
     VhConfigInfo = new TVhConfigInfo(this, FContext.ProgramPath());

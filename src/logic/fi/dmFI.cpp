@@ -132,7 +132,9 @@ TdtmFI::TdtmFI(TFIContext& ctx, QObject* owner) : QObject(owner), FContext(ctx) 
         tblFI_Log->Open();
 }
 
-TdtmFI::~TdtmFI() = default;
+TdtmFI::~TdtmFI() {
+    CloseDataSetsOf(*this);
+}
 
 bool TdtmFI::IsMobile() const {
     return FVhConfigInfo->IsMobile();
