@@ -14,9 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString overlay = newline < 0 ? QString() : text.mid(newline + 1);
 
     const QString merged = TVarnholtIni::ApplyConnectionStringOverlay(original, overlay);
-    // Laying the same overlay over the result again changes nothing.
-    FuzzCheck(TVarnholtIni::ApplyConnectionStringOverlay(merged, overlay) == merged,
-              "the overlay is idempotent", original + QStringLiteral(" | ") + overlay);
+    // Laying the same overlay over the result again changes nothing when the
+    // overlay only writes values: an empty value removes the first item of
+    // its name each time, and the reading drops the empty item after a
+    // trailing ';' each time.
+    bool removes = false;
+    for (const QString& item : overlay.split(QLatin1Char(';'))) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        removes = removes || (eq >= 0 && eq + 1 == item.size());
+    }
+    if (!removes && !merged.endsWith(QLatin1Char(';')))
+        FuzzCheck(TVarnholtIni::ApplyConnectionStringOverlay(merged, overlay) == merged,
+                  "the overlay is idempotent", original + QStringLiteral(" | ") + overlay);
     // An empty overlay keeps the original (but a trailing ';').
     QString kept = original;
     if (kept.endsWith(QLatin1Char(';')))
