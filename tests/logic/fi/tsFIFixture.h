@@ -6,6 +6,8 @@
 // notes), the FI_LOG rows read back for comparison, and another workstation
 // that looks at a report and tries locks.
 
+#include "core/utClock.h"
+#include "core/utDateFormat.h"
 #include "db/VhBackend.h"
 #include "db/VhRecordLock.h"
 #include "db/utTransLog.h"
@@ -175,6 +177,31 @@ struct TFIFixture {
     TFIContext ctx;
     std::unique_ptr<TVhConnection> raw;
     std::unique_ptr<TSeed> seed;
+};
+
+// The office and the mobile workspace of the FI logic tests, made on the
+// fixed clock and in the short date format the tests are written for; the
+// office module collects log events for kUser.  Make in initTestCase, Free in
+// cleanupTestCase.
+struct TFIWorkspacePair {
+    void Make() {
+        SetShortDateFormat(QStringLiteral("M/d/yyyy"));
+        clock = std::make_unique<TFixedClock>(QDateTime(QDate(2024, 5, 14), QTime(10, 20, 30)));
+        office = std::make_unique<TFIFixture>(false);
+        mobile = std::make_unique<TFIFixture>(true);
+        office->fi().StartPendingEvents(kUser, kUserKey);
+    }
+    void Free() {
+        mobile.reset();
+        office.reset();
+        clock.reset();
+        SetShortDateFormat(QString());
+    }
+    TFIFixture& operator()(bool isMobile) { return isMobile ? *mobile : *office; }
+
+    std::unique_ptr<TFixedClock> clock;
+    std::unique_ptr<TFIFixture> office;
+    std::unique_ptr<TFIFixture> mobile;
 };
 
 // A new report number of the test program (each program has its workspaces).

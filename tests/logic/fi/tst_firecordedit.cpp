@@ -118,41 +118,32 @@ private slots:
     void officers();
 
 private:
-    TFIFixture& Fx(bool mobile) { return mobile ? *FMobile : *FOffice; }
+    TFIFixture& Fx(bool mobile) { return FWs(mobile); }
     // A stored report of the office workspace with its detail data sets open.
     QString OpenReport(const QVariantMap& more = {});
-    TdtmFI& Fi() { return FOffice->fi(); }
-    int Stored(const QString& sql, const QString& fiNo) { return FOffice->seed->Count(sql, fiNo); }
+    TdtmFI& Fi() { return FWs.office->fi(); }
+    int Stored(const QString& sql, const QString& fiNo) { return FWs.office->seed->Count(sql, fiNo); }
 
-    std::unique_ptr<TFIFixture> FOffice;
-    std::unique_ptr<TFIFixture> FMobile;
+    TFIWorkspacePair FWs;
     std::unique_ptr<TScriptedPrompts> FPrompts;
-    std::unique_ptr<TFixedClock> FClock;
 };
 
 void TestFIRecordEdit::initTestCase() {
     FI_REQUIRE_TEST_BACKEND();
-    SetShortDateFormat(QStringLiteral("M/d/yyyy"));
-    FClock = std::make_unique<TFixedClock>(QDateTime(QDate(2024, 5, 14), QTime(10, 20, 30)));
-    FOffice = std::make_unique<TFIFixture>(false);
-    FMobile = std::make_unique<TFIFixture>(true);
-    FOffice->fi().StartPendingEvents(kUser, kUserKey);
+    FWs.Make();
 }
 
 void TestFIRecordEdit::cleanupTestCase() {
-    FMobile.reset();
-    FOffice.reset();
-    FClock.reset();
-    SetShortDateFormat(QString());
+    FWs.Free();
 }
 
 void TestFIRecordEdit::init() {
     FPrompts = std::make_unique<TScriptedPrompts>();
-    FOffice->raw->Exec(QStringLiteral("DELETE FROM FI_LOG"));
+    FWs.office->raw->Exec(QStringLiteral("DELETE FROM FI_LOG"));
 }
 
 void TestFIRecordEdit::cleanup() {
-    for (TFIFixture* f : {FOffice.get(), FMobile.get()})
+    for (TFIFixture* f : {FWs.office.get(), FWs.mobile.get()})
         for (TVhCustomDataSet* ds :
              {static_cast<TVhCustomDataSet*>(f->fi().tblFI), static_cast<TVhCustomDataSet*>(f->fi().tblFiPer),
               static_cast<TVhCustomDataSet*>(f->fi().tblFICom)})
@@ -164,7 +155,7 @@ void TestFIRecordEdit::cleanup() {
 
 QString TestFIRecordEdit::OpenReport(const QVariantMap& more) {
     const QString no = NewFINo();
-    FOffice->seed->Report(no, false, more);
+    FWs.office->seed->Report(no, false, more);
     Fi().OpenAllDetailDataSets(no);
     return no;
 }
@@ -245,8 +236,8 @@ void TestFIRecordEdit::prepareReport() {
     QFETCH(bool, raises);
     const QString no = NewFINo();
     const QString other = NewFINo();
-    FOffice->seed->Report(other);
-    FOffice->seed->Report(no);
+    FWs.office->seed->Report(other);
+    FWs.office->seed->Report(no);
     if (held == QLatin1String("other")) {
         Fi().OpenAllDetailDataSets(other);
     } else if (held == QLatin1String("edited")) {
@@ -308,11 +299,11 @@ void TestFIRecordEdit::mayEdit() {
 
 void TestFIRecordEdit::lockedRowIsRefused() {
     const QString no = NewFINo();
-    const QString key = FOffice->seed->Report(no);
+    const QString key = FWs.office->seed->Report(no);
     Fi().OpenAllDetailDataSets(no);
     TFIRecordEditor record(Fi());
     {
-        TOtherSessionLock lock(FOffice->ws, QStringLiteral("FI"), key);
+        TOtherSessionLock lock(FWs.office->ws, QStringLiteral("FI"), key);
         QVERIFY(!record.EnsureEditing(*Fi().tblFI));
         QCOMPARE(Fi().tblFI->State(), TVhDataSetState::Browse);
         QCOMPARE(FPrompts->Records().size(), 1);
@@ -399,7 +390,7 @@ void TestFIRecordEdit::stampEdited() {
     Fi().tblFI->Cancel();
     // Refused (locked by another session): the stamp is given up silently.
     {
-        TOtherSessionLock lock(FOffice->ws, QStringLiteral("FI"),
+        TOtherSessionLock lock(FWs.office->ws, QStringLiteral("FI"),
                                Fi().tblFI->FieldByName(QStringLiteral("UNIQUEKEY")).AsString());
         record.StampEdited();
     }
@@ -410,15 +401,15 @@ void TestFIRecordEdit::stampEdited() {
 
 void TestFIRecordEdit::postPendingOrderAndStamp() {
     const QString no = OpenReport();
-    FOffice->seed->Person(no, QStringLiteral("10000412"));
-    FOffice->seed->Comment(no);
+    FWs.office->seed->Person(no, QStringLiteral("10000412"));
+    FWs.office->seed->Comment(no);
     Fi().OpenAllDetailDataSets(no);
     TFIRecordEditor record(Fi());
     record.SetFiNo(no);
     // Nothing pending: nothing posted, no stamp.
     QVERIFY(record.PostPending());
     QCOMPARE(Fi().tblFI->State(), TVhDataSetState::Browse);
-    QVERIFY(LogRows(*FOffice->raw).isEmpty());
+    QVERIFY(LogRows(*FWs.office->raw).isEmpty());
     // The comment and the person pending: both posted, and the report with
     // the stamp that posting them gave it.
     Fi().tblFICom->Edit();
@@ -437,7 +428,7 @@ void TestFIRecordEdit::postPendingOrderAndStamp() {
         Stored(QStringLiteral("SELECT COUNT(*) FROM FI_COM WHERE FINO = :F AND COMMENTS = 'Changed.'"), no),
         1);
     QStringList tables;
-    for (const TLogRow& r : LogRows(*FOffice->raw))
+    for (const TLogRow& r : LogRows(*FWs.office->raw))
         tables << QStringLiteral("%1/%2").arg(r.table).arg(r.event);
     tables.sort();
     QCOMPARE(tables, (QStringList{"FI/1", "FI_COM/1", "FI_PER/1"}));
@@ -453,14 +444,14 @@ void TestFIRecordEdit::failedPostAsksToDiscard_data() {
 void TestFIRecordEdit::failedPostAsksToDiscard() {
     QFETCH(int, answer);
     const QString no = OpenReport();
-    const QString key = FOffice->seed->Comment(no, QStringLiteral("Kept."));
+    const QString key = FWs.office->seed->Comment(no, QStringLiteral("Kept."));
     Fi().OpenAllDetailDataSets(no);
     TFIRecordEditor record(Fi());
     Fi().tblFICom->Edit();
     Fi().tblFICom->FieldByName(QStringLiteral("COMMENTS")).SetAsString(QStringLiteral("Kept. More."));
     // Another workstation removes the comment row meanwhile: the post fails.
-    FOffice->raw->Exec(QStringLiteral("DELETE FROM FI_COM WHERE UNIQUEKEY = :K"),
-                       {{QStringLiteral("K"), key}});
+    FWs.office->raw->Exec(QStringLiteral("DELETE FROM FI_COM WHERE UNIQUEKEY = :K"),
+                          {{QStringLiteral("K"), key}});
     FPrompts->Answer(mrOk); // the error
     FPrompts->Answer(TModalResult(answer));
     const bool mayClose = record.PostPendingOrDiscard();
@@ -557,8 +548,8 @@ void TestFIRecordEdit::locationFieldLeft() {
 
 void TestFIRecordEdit::comments() {
     const QString no = NewFINo();
-    FOffice->seed->Report(no);
-    FOffice->seed->Comment(no, QStringLiteral("Stored."));
+    FWs.office->seed->Report(no);
+    FWs.office->seed->Comment(no, QStringLiteral("Stored."));
     Fi().OpenAllDetailDataSets(no);
     TFIRecordEditor record(Fi());
     record.SetFiNo(no);
@@ -569,7 +560,7 @@ void TestFIRecordEdit::comments() {
     Fi().tblFICom->Cancel();
     // Locked by another session: refused, the stored text stays.
     {
-        TOtherSessionLock lock(FOffice->ws, QStringLiteral("FI_COM"),
+        TOtherSessionLock lock(FWs.office->ws, QStringLiteral("FI_COM"),
                                Fi().tblFICom->FieldByName(QStringLiteral("UNIQUEKEY")).AsString());
         QCOMPARE(int(record.WriteComments(QStringLiteral("Other."))), int(TFICommentWrite::Refused));
     }
@@ -601,9 +592,9 @@ void TestFIRecordEdit::saveCommentsSoFar_data() {
 void TestFIRecordEdit::saveCommentsSoFar() {
     QFETCH(QString, state);
     const QString no = NewFINo();
-    FOffice->seed->Report(no);
+    FWs.office->seed->Report(no);
     if (state != QLatin1String("insert"))
-        FOffice->seed->Comment(no, QStringLiteral("Stored."));
+        FWs.office->seed->Comment(no, QStringLiteral("Stored."));
     Fi().OpenAllDetailDataSets(no);
     TFIRecordEditor record(Fi());
     record.SetFiNo(no);
@@ -621,7 +612,7 @@ void TestFIRecordEdit::saveCommentsSoFar() {
     // No edit stamp: the report is not touched.
     QCOMPARE(Fi().tblFI->State(), TVhDataSetState::Browse);
     QStringList rows;
-    for (const TLogRow& r : LogRows(*FOffice->raw))
+    for (const TLogRow& r : LogRows(*FWs.office->raw))
         rows << QStringLiteral("%1/%2").arg(r.table).arg(r.event);
     QCOMPARE(rows, state == QLatin1String("insert") ? QStringList{"FI_COM/0"}
                    : state == QLatin1String("edit") ? QStringList{"FI_COM/1"}
@@ -690,7 +681,7 @@ void TestFIRecordEdit::validateStreet() {
     std::unique_ptr<TOtherSessionLock> lock;
     if (locked)
         lock = std::make_unique<TOtherSessionLock>(
-            FOffice->ws, QStringLiteral("FI"),
+            FWs.office->ws, QStringLiteral("FI"),
             Fi().tblFI->FieldByName(QStringLiteral("UNIQUEKEY")).AsString());
     TFILocationEntries entries;
     entries.HouseNumber = QStringLiteral("412");
@@ -718,9 +709,9 @@ void TestFIRecordEdit::validateStreet() {
 }
 
 void TestFIRecordEdit::officers() {
-    TFIContext ctx(FOffice->ws.ProgramPath());
+    TFIContext ctx(FWs.office->ws.ProgramPath());
     ctx.Create(ctx.dtmMastCfg);
-    auto emp = FOffice->ws.Connect(QStringLiteral("EMPMAST"));
+    auto emp = FWs.office->ws.Connect(QStringLiteral("EMPMAST"));
     emp->Exec(QStringLiteral("DELETE FROM EMPMAST"));
     struct TEmployee {
         const char* name;

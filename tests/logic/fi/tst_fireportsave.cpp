@@ -46,7 +46,7 @@ private slots:
     void deletedPersonAndItsFlagAreOneUnit();
 
 private:
-    TFIFixture& Fx(bool mobile) { return mobile ? *FMobile : *FOffice; }
+    TFIFixture& Fx(bool mobile) { return FWs(mobile); }
     TdtmFI& Fi(bool mobile) { return Fx(mobile).fi(); }
     // A new report as the main window and the record window leave it: the
     // report and its comment appended, a person appended (unless `person`
@@ -62,26 +62,17 @@ private:
     // The log rows of a report, "table/event" sorted.
     QStringList Logged(bool mobile, const QString& fiNo);
 
-    std::unique_ptr<TFIFixture> FOffice;
-    std::unique_ptr<TFIFixture> FMobile;
+    TFIWorkspacePair FWs;
     std::unique_ptr<TScriptedPrompts> FPrompts;
-    std::unique_ptr<TFixedClock> FClock;
 };
 
 void TestFIReportSave::initTestCase() {
     FI_REQUIRE_TEST_BACKEND();
-    SetShortDateFormat(QStringLiteral("M/d/yyyy"));
-    FClock = std::make_unique<TFixedClock>(QDateTime(QDate(2024, 5, 14), QTime(10, 20, 30)));
-    FOffice = std::make_unique<TFIFixture>(false);
-    FMobile = std::make_unique<TFIFixture>(true);
-    FOffice->fi().StartPendingEvents(kUser, kUserKey);
+    FWs.Make();
 }
 
 void TestFIReportSave::cleanupTestCase() {
-    FMobile.reset();
-    FOffice.reset();
-    FClock.reset();
-    SetShortDateFormat(QString());
+    FWs.Free();
 }
 
 void TestFIReportSave::init() {
@@ -89,7 +80,7 @@ void TestFIReportSave::init() {
 }
 
 void TestFIReportSave::cleanup() {
-    for (TFIFixture* f : {FOffice.get(), FMobile.get()}) {
+    for (TFIFixture* f : {FWs.office.get(), FWs.mobile.get()}) {
         f->fi().OnReportRowSaved = nullptr;
         for (TVhCustomDataSet* ds :
              {static_cast<TVhCustomDataSet*>(f->fi().tblFI), static_cast<TVhCustomDataSet*>(f->fi().tblFiPer),
@@ -124,9 +115,9 @@ QString TestFIReportSave::NewReport(bool mobile, bool person) {
 
 QString TestFIReportSave::EditedReport() {
     const QString no = NewFINo();
-    FOffice->seed->Report(no);
-    FOffice->seed->Person(no, QStringLiteral("10000412"));
-    FOffice->seed->Comment(no, QStringLiteral("Observed."));
+    FWs.office->seed->Report(no);
+    FWs.office->seed->Person(no, QStringLiteral("10000412"));
+    FWs.office->seed->Comment(no, QStringLiteral("Observed."));
     TdtmFI& fi = Fi(false);
     fi.OpenAllDetailDataSets(no);
     fi.tblFICom->Edit();
@@ -440,13 +431,13 @@ void TestFIReportSave::newReportGoesWithItsFirstSavedRow() {
 
 void TestFIReportSave::deletedPersonAndItsFlagAreOneUnit() {
     TdtmFI& fi = Fi(false);
-    TOtherWorkstation other(FOffice->ws);
+    TOtherWorkstation other(FWs.office->ws);
     const QString no = NewFINo();
     const QString taken = NewFINo();
-    FOffice->seed->Report(no, true);
-    FOffice->seed->Report(taken);
-    FOffice->seed->Person(no, QStringLiteral("NOLINK000003"));
-    FOffice->seed->Person(no, QStringLiteral("10000412"), QStringLiteral("BAKER"));
+    FWs.office->seed->Report(no, true);
+    FWs.office->seed->Report(taken);
+    FWs.office->seed->Person(no, QStringLiteral("NOLINK000003"));
+    FWs.office->seed->Person(no, QStringLiteral("10000412"), QStringLiteral("BAKER"));
     fi.OpenAllDetailDataSets(no);
     TFIRecordEditor record(fi);
     record.SetFiNo(no);
@@ -467,7 +458,7 @@ void TestFIReportSave::deletedPersonAndItsFlagAreOneUnit() {
     // The person is still there, in the database and in the list, and so is
     // the flag; nothing was logged.
     QCOMPARE(other.Report(no), QStringLiteral("FI 1 FI_PER 2 FI_COM 0 log 0 | - - -"));
-    QCOMPARE(FOffice->seed->StoredNoLink(no), 1);
+    QCOMPARE(FWs.office->seed->StoredNoLink(no), 1);
     QCOMPARE(fi.tblFiPer->RecordCount(), 2);
     QCOMPARE(Key(*fi.tblFiPer), person);
     QCOMPARE(fi.tblFiPer->State(), TVhDataSetState::Browse);
@@ -482,7 +473,7 @@ void TestFIReportSave::deletedPersonAndItsFlagAreOneUnit() {
     FPrompts->Answer(mrYes);
     persons.DeletePerson();
     QCOMPARE(other.Report(no), QStringLiteral("FI 1 FI_PER 1 FI_COM 0 log 2 | - - -"));
-    QCOMPARE(FOffice->seed->StoredNoLink(no), 0);
+    QCOMPARE(FWs.office->seed->StoredNoLink(no), 0);
     QCOMPARE(Logged(false, no), (QStringList{"FI/1", "FI_PER/2"}));
 }
 
